@@ -1,0 +1,136 @@
+#include "convert/detect.h"
+
+#include "doc_convert/doc_convert.h"
+#include "docx_io/element.h"
+#include "legal500_old/legal500_old.h"
+#include "referees/referees.h"
+#include "util/fs.h"
+#include "util/text.h"
+#include "xlsx_io/xlsx_io.h"
+
+namespace qv::convert {
+
+using docx_io::Document;
+
+const std::map<std::string, std::string> FORMAT_LABEL = {
+    {"legal500", "Legal 500"},
+    {"chambers", "Chambers"},
+    {"chambers_ref", "Chambers referees"},
+    {"legal500_ref", "Legal 500 referees"},
+    {"legacy_doc", "Word .doc"},
+};
+
+namespace {
+bool has(const std::string& hay, const char* needle) { return hay.find(needle) != std::string::npos; }
+}  // namespace
+
+std::optional<std::string> detect_format(const Document& doc) {
+  using namespace docx_io;
+  if (find_sdt_by_tag(doc.root, "input_firm_name")) return "legal500";
+  if (find_sdt_by_tag(doc.root, "input_team_name")) return "legal500";
+  std::string t = text_of(doc.body);
+  if (has(t, "A1 Firm name")) return "chambers";
+  if (has(t, "Active key clients") || has(t, "Publishable matter") || has(t, "select Practice Area")) return "legal500";
+  if (doc.root.find_node([](Node n) { return std::strcmp(n.name(), "w:sdt") == 0; })) return "legal500";
+  return std::nullopt;
+}
+
+std::optional<std::string> unsupported_variant(const Document& doc) {
+  try {
+    std::string t = text::lower(docx_io::text_of(doc.body));
+    static const std::pair<const char*, const char*> variants[] = {
+        {"Chambers Bar (barristers)", "name of set"},
+        {"Chambers LPO (legal process outsourcing)", "delivery centre"},
+        {"Chambers Legal Networks", "network name"},
+    };
+    for (auto [label, marker] : variants)
+      if (has(t, marker)) return std::string(label);
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+bool is_legacy_xls(const std::string& path) { return text::ends_with(text::lower(path), ".xls"); }
+
+std::optional<std::string> detect_format_path(const std::string& path) {
+  try {
+    if (xlsx_io::is_xlsx(path)) return referees::referee_format_path(path);
+    if (doc_convert::is_legacy_doc(path)) return "legacy_doc";
+    Document doc(path);
+    return detect_format(doc);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> sniff_legacy_doc(const std::string& path) {
+  auto bytes = fs::try_read_file(path);
+  if (!bytes) return std::nullopt;
+  try {
+    // Latin-1 view, and the same without zero bytes (UTF-16LE ASCII becomes readable).
+    // Lower-casing is ASCII-only in effect for the markers, but the views keep every byte.
+    auto latin1_lower = [](const std::string& b) {
+      std::u32string u;
+      u.reserve(b.size());
+      for (unsigned char c : b) u.push_back(static_cast<char32_t>(c));
+      return text::lower(text::from_u32(u));
+    };
+    std::string no_zero;
+    no_zero.reserve(bytes->size());
+    for (char c : *bytes)
+      if (c != '\0') no_zero.push_back(c);
+    std::string t = latin1_lower(*bytes) + "\n" + latin1_lower(no_zero);
+    auto h = [&](const char* s) { return has(t, s); };
+    if (h("name of set")) return "unsupported:Bar (barristers)";
+    if (h("delivery centre") && h("outsourc")) return "unsupported:LPO";
+    if (h("network name")) return "unsupported:Legal Networks";
+    if (h("a1 firm name") ||
+        (h("firm name") && (h("head or heads") || h("confidential matter") || h("best known for") ||
+                            h("cross-border matter"))))
+      return "chambers";
+    if (h("input_firm_name") || h("input_team_name") || h("non-publishable matter") ||
+        (h("leading partner") && h("supporting information")))
+      return "legal500";
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<Document> open_doc(const std::string& path, const std::string& which) {
+  std::string real;
+  try {
+    real = doc_convert::ensure_docx(path);
+  } catch (const doc_convert::DocConvertError& e) {
+    throw ConvertError(which + " file: " + e.what());
+  }
+  // Only the package's own failures become the user's sentence; anything else propagates.
+  try {
+    return std::make_unique<Document>(real);
+  } catch (const docx_io::PackageError&) {
+  } catch (const fs::FsError&) {
+  }
+  throw ConvertError("The " + which +
+                     " file is not a valid Word document — it may be a PDF or a corrupt/locked file. Open it in "
+                     "Word and 'Save As' .docx, then try again.");
+}
+
+void assert_fillable_target(const Document& doc, const std::string& format) {
+  using namespace docx_io;
+  if (format == "legal500") {
+    if (find_sdt_by_tag(doc.root, "input_firm_name") || find_sdt_by_tag(doc.root, "input_team_name") ||
+        legal500_old::is_old_format(doc))
+      return;
+    throw ConvertError(
+        "The TARGET is not a fillable Legal 500 submission template — it has neither the form fields (current "
+        "template) nor the question tables (older template), so the result would be empty. Choose an official "
+        "blank Legal 500 submission form (not a plain copy/export with everything stripped out).");
+  }
+  if (format == "chambers") {
+    if (text_of(doc.body).find("A1 Firm name") != std::string::npos) return;
+    throw ConvertError(
+        "The TARGET is not the official fillable Chambers submission template, so the result would be empty. "
+        "Choose the blank Chambers submission form.");
+  }
+}
+
+}  // namespace qv::convert

@@ -1,0 +1,33 @@
+// Format detection, opening of Word files and the target checks.
+#pragma once
+
+#include "convert/errors.h"
+#include "docx_io/package.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qv::convert {
+
+// Format identifier -> display label.
+extern const std::map<std::string, std::string> FORMAT_LABEL;
+
+// "legal500", "chambers" or nullopt.
+std::optional<std::string> detect_format(const docx_io::Document& doc);
+// Label of a recognised but unsupported Chambers submission type; never throws.
+std::optional<std::string> unsupported_variant(const docx_io::Document& doc);
+// The path, lower-cased, ends in ".xls".
+bool is_legacy_xls(const std::string& path);
+// A format identifier for a file on disk, or nullopt; never throws, converts nothing.
+std::optional<std::string> detect_format_path(const std::string& path);
+// Best guess of the form inside a legacy file, from its raw bytes; never throws.
+std::optional<std::string> sniff_legacy_doc(const std::string& path);
+// Opens a Word file (converting a legacy one first); `which` is "SOURCE" or "TARGET".
+// Throws ConvertError with the user's sentence.
+std::unique_ptr<docx_io::Document> open_doc(const std::string& path, const std::string& which);
+// Refuses a target that is not a fillable template of `format`. Throws ConvertError.
+void assert_fillable_target(const docx_io::Document& doc, const std::string& format);
+
+}  // namespace qv::convert

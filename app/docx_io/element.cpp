@@ -1,0 +1,113 @@
+#include "docx_io/element.h"
+
+#include <cstring>
+
+namespace qv::docx_io {
+
+namespace {
+// Depth-first walk of the elements under `n` (n first). The tree depth is bounded at
+// parse time, but the walk is iterative anyway.
+template <typename F>
+void walk(Node n, F&& f) {
+  if (!n) return;
+  Node cur = n;
+  while (cur) {
+    if (cur.type() == pugi::node_element) f(cur);
+    Node c = cur.first_child();
+    if (c) {
+      cur = c;
+      continue;
+    }
+    while (cur != n && !cur.next_sibling()) cur = cur.parent();
+    if (cur == n) break;
+    cur = cur.next_sibling();
+  }
+}
+}  // namespace
+
+std::string text_of(Node n) {
+  std::string out;
+  walk(n, [&](Node e) {
+    if (std::strcmp(e.name(), "w:t") == 0)
+      for (Node c = e.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+  });
+  return out;
+}
+
+ParentMap parent_map(Node root) {
+  ParentMap m;
+  walk(root, [&](Node e) {
+    if (e != root) m[e] = e.parent();
+  });
+  return m;
+}
+
+std::vector<Node> iter(Node n, const char* qname) {
+  std::vector<Node> out;
+  walk(n, [&](Node e) {
+    if (std::strcmp(e.name(), qname) == 0) out.push_back(e);
+  });
+  return out;
+}
+
+std::vector<Node> iter_all(Node n) {
+  std::vector<Node> out;
+  walk(n, [&](Node e) { out.push_back(e); });
+  return out;
+}
+
+std::vector<Node> children(Node n, const char* qname) {
+  std::vector<Node> out;
+  for (Node c = n.child(qname); c; c = c.next_sibling(qname)) out.push_back(c);
+  return out;
+}
+
+std::vector<Node> iter_tables(Node n) { return iter(n, "w:tbl"); }
+std::vector<Node> table_rows(Node tbl) { return children(tbl, "w:tr"); }
+std::vector<Node> row_cells(Node tr) { return children(tr, "w:tc"); }
+
+Node clone_after(Node parent, Node ref_child) {
+  if (!parent || !ref_child) return {};
+  return parent.insert_copy_after(ref_child, ref_child);
+}
+
+Node sdt_pr(Node sdt) { return sdt.child("w:sdtPr"); }
+Node sdt_content(Node sdt) { return sdt.child("w:sdtContent"); }
+
+Node content_body(Node el) {
+  if (!el || el.child("w:p")) return el;
+  Node tc;
+  walk(el, [&](Node e) {
+    if (!tc && std::strcmp(e.name(), "w:tc") == 0) tc = e;
+  });
+  return tc ? tc : el;
+}
+
+std::optional<std::string> sdt_tag(Node sdt) {
+  Node tag = sdt_pr(sdt).child("w:tag");
+  if (!tag) return std::nullopt;
+  pugi::xml_attribute v = tag.attribute("w:val");
+  if (!v) return std::nullopt;
+  return std::string(v.value());
+}
+
+std::vector<Node> iter_sdts(Node n) { return iter(n, "w:sdt"); }
+
+std::vector<Node> find_sdts_by_tag(Node n, std::string_view tag) {
+  std::vector<Node> out;
+  walk(n, [&](Node e) {
+    if (std::strcmp(e.name(), "w:sdt") == 0) {
+      auto t = sdt_tag(e);
+      if (t && *t == tag) out.push_back(e);
+    }
+  });
+  return out;
+}
+
+Node find_sdt_by_tag(Node n, std::string_view tag) {
+  auto all = find_sdts_by_tag(n, tag);
+  return all.empty() ? Node() : all.front();
+}
+
+}  // namespace qv::docx_io

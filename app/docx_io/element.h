@@ -1,0 +1,61 @@
+// Element access over the main tree. Names are alias-qualified strings ("w:p").
+// A missing element (null handle) reads as empty; writes to it do nothing.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qv::docx_io {
+
+using Node = pugi::xml_node;
+
+inline std::string w(std::string_view tag) { return "w:" + std::string(tag); }
+inline std::string w14(std::string_view tag) { return "w14:" + std::string(tag); }
+inline std::string w15(std::string_view tag) { return "w15:" + std::string(tag); }
+inline constexpr const char* XML_SPACE = "xml:space";
+inline constexpr const char* R_ID = "r:id";
+
+inline bool is(Node n, const char* qname) { return n && std::strcmp(n.name(), qname) == 0; }
+
+// Every w:t at any depth (n included), joined without separators; "" for a null node.
+std::string text_of(Node n);
+// Map from every element below `root` to its parent (root itself has no entry).
+struct NodeHash {
+  size_t operator()(Node n) const noexcept { return n.hash_value(); }
+};
+using ParentMap = std::unordered_map<Node, Node, NodeHash>;
+// pugixml nodes know their parent; this map serves callers that want a snapshot.
+ParentMap parent_map(Node root);
+
+// Every element named `qname` at any depth, `n` included, in document order.
+std::vector<Node> iter(Node n, const char* qname);
+// Every element at any depth, `n` included, in document order.
+std::vector<Node> iter_all(Node n);
+// Direct children named `qname`.
+std::vector<Node> children(Node n, const char* qname);
+
+std::vector<Node> iter_tables(Node n);
+std::vector<Node> table_rows(Node tbl);
+std::vector<Node> row_cells(Node tr);
+// Deep copy of `ref_child` inserted right after it; returns the copy.
+Node clone_after(Node parent, Node ref_child);
+Node sdt_pr(Node sdt);
+Node sdt_content(Node sdt);
+// The element whose direct w:p children are a control's real content.
+Node content_body(Node el);
+// w:val of the control's w:tag; nullopt when there is none.
+std::optional<std::string> sdt_tag(Node sdt);
+std::vector<Node> iter_sdts(Node n);
+std::vector<Node> find_sdts_by_tag(Node n, std::string_view tag);
+Node find_sdt_by_tag(Node n, std::string_view tag);
+
+// Concatenated text of every w:t of the body, nothing between them.
+inline std::string body_text(Node body) { return text_of(body); }
+
+}  // namespace qv::docx_io

@@ -1,0 +1,200 @@
+#include "docx_io/package.h"
+
+#include "docx_io/xml.h"
+#include "util/fs.h"
+#include "util/text.h"
+#include "util/zip.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace qv::docx_io {
+
+namespace {
+
+PackageErrorKind kind_of(zip::ZipErrorKind k) {
+  switch (k) {
+    case zip::ZipErrorKind::NotZip: return PackageErrorKind::NotZip;
+    case zip::ZipErrorKind::Io: return PackageErrorKind::Io;
+    case zip::ZipErrorKind::TooLarge: return PackageErrorKind::TooLarge;
+    default: return PackageErrorKind::Damaged;
+  }
+}
+
+std::string xml_decl_lf() { return "<?xml version='1.0' encoding='UTF-8'?>\n"; }
+
+}  // namespace
+
+Document::Document(const std::string& p) : path(p) {
+  std::vector<zip::Entry> entries;
+  try {
+    entries = zip::read_all(p);
+  } catch (const zip::ZipError& e) {
+    throw PackageError(kind_of(e.kind()), e.what());
+  }
+  bool have_main = false;
+  for (auto& e : entries) {
+    names.push_back(e.name);
+    if (e.name == MAIN_PART) {
+      doc_raw = std::move(e.data);
+      have_main = true;
+    } else {
+      parts[e.name] = std::move(e.data);
+    }
+  }
+  if (!have_main) throw PackageError(PackageErrorKind::MissingMain, "not a Word document (missing word/document.xml)");
+
+  xml::register_all_namespaces(doc_raw);
+  try {
+    xml::parse(xml, doc_raw);
+  } catch (const xml::XmlError& e) {
+    throw PackageError(e.kind() == xml::XmlErrorKind::TooDeep ? PackageErrorKind::TooLarge : PackageErrorKind::Xml,
+                       std::string(MAIN_PART) + ": " + e.what());
+  }
+  root = xml.document_element();
+  body = root.child("w:body");
+
+  // The root start tag as written, for declarations that only attribute values name.
+  {
+    std::string text = qv::text::sanitize_utf8(doc_raw);
+    size_t k = text.find("<w:document");
+    while (k != std::string::npos) {
+      char c = k + 11 < text.size() ? text[k + 11] : '\0';
+      // "\b": the tag name must end here
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
+        size_t close = text.find('>', k);
+        if (close != std::string::npos) orig_root_attrs = text.substr(k + 11, close - k - 11);
+        break;
+      }
+      k = text.find("<w:document", k + 1);
+    }
+  }
+
+  if (auto it = parts.find(MAIN_RELS); it != parts.end() && !it->second.empty()) {
+    pugi::xml_document rd;
+    try {
+      xml::parse(rd, it->second);
+      for (auto c : rd.document_element().children()) {
+        if (c.type() != pugi::node_element) continue;
+        std::string id = c.attribute("Id").value(), target = c.attribute("Target").value();
+        if (!id.empty() && !target.empty()) rels[id] = target;
+      }
+    } catch (const xml::XmlError&) {
+      rels.clear();
+    }
+  }
+}
+
+std::string Document::to_xml_bytes() const {
+  std::string s = xml::serialize(root);
+  if (s.rfind("<w:document", 0) == 0) {
+    size_t close = s.find('>');
+    std::string tag = s.substr(0, close);
+    std::vector<std::string> have;
+    for (auto& [prefix, decl] : xml::prefixed_declarations(tag)) have.push_back(prefix);
+    std::string extra;
+    for (auto& [prefix, decl] : xml::prefixed_declarations(orig_root_attrs)) {
+      if (std::find(have.begin(), have.end(), prefix) != have.end()) continue;
+      extra += " " + decl;
+      have.push_back(prefix);
+    }
+    if (!extra.empty()) {
+      // keep a short-form root's " />" together
+      size_t at = close;
+      if (at >= 2 && s.compare(at - 2, 2, " /") == 0) at -= 2;
+      s.insert(at, extra);
+    }
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" + s;
+}
+
+void Document::save(const std::string& out_path) {
+  relink_stashed_links();
+  relink_stashed_images();
+  zip::Entry main{MAIN_PART, to_xml_bytes()};
+  std::vector<const zip::Entry*> order;
+  std::vector<std::unique_ptr<zip::Entry>> holders;
+  for (const auto& n : names) {
+    if (n == MAIN_PART) {
+      order.push_back(&main);
+      continue;
+    }
+    auto it = parts.find(n);
+    // Entry objects need name + data; avoid copying the data by moving it in and back out.
+    auto h = std::make_unique<zip::Entry>();
+    h->name = n;
+    if (it != parts.end()) h->data.swap(it->second);
+    order.push_back(h.get());
+    holders.push_back(std::move(h));
+  }
+  auto restore = [&] {
+    for (auto& h : holders) {
+      auto it = parts.find(h->name);
+      if (it != parts.end()) it->second.swap(h->data);
+    }
+  };
+  try {
+    fs::atomic_replace(out_path, [&](const std::string& tmp) { zip::write_all(tmp, order); });
+  } catch (const zip::ZipError& e) {
+    restore();
+    int err = e.sys_errno();
+    throw SaveError(e.what(), err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY || err == EBUSY);
+  } catch (const fs::FsError& e) {
+    restore();
+    throw SaveError(e.what(), e.permission());
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+std::string Document::add_rel(const std::string& reltype, const std::string& target, bool external) {
+  pugi::xml_document rd;
+  auto it = parts.find(MAIN_RELS);
+  pugi::xml_node rroot;
+  if (it != parts.end() && !it->second.empty()) {
+    xml::parse(rd, it->second);  // throws on a broken part; save then fails
+    rroot = rd.document_element();
+  } else {
+    rroot = rd.append_child("rel:Relationships");
+  }
+  std::vector<std::string> ids;
+  for (auto c : rroot.children())
+    if (c.type() == pugi::node_element) ids.emplace_back(c.attribute("Id").value());
+  int n = 1;
+  while (std::find(ids.begin(), ids.end(), "rId" + std::to_string(n)) != ids.end()) ++n;
+  std::string id = "rId" + std::to_string(n);
+  auto rel = rroot.append_child("rel:Relationship");
+  rel.append_attribute("Id") = id.c_str();
+  rel.append_attribute("Type") = reltype.c_str();
+  rel.append_attribute("Target") = target.c_str();
+  if (external) rel.append_attribute("TargetMode") = "External";
+  xml::register_namespace("", xml::NS_PKG_REL);
+  parts[MAIN_RELS] = xml_decl_lf() + xml::serialize(rroot);
+  if (std::find(names.begin(), names.end(), MAIN_RELS) == names.end()) names.push_back(MAIN_RELS);
+  return id;
+}
+
+void Document::ensure_content_type(const std::string& ext) {
+  auto it = parts.find(CONTENT_TYPES);
+  if (it == parts.end() || it->second.empty()) return;
+  pugi::xml_document cd;
+  xml::parse(cd, it->second);
+  pugi::xml_node croot = cd.document_element();
+  for (auto c : croot.children("ct:Default"))
+    if (qv::text::lower(c.attribute("Extension").value()) == ext) return;
+  static const std::map<std::string, std::string> types = {
+      {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},  {"png", "image/png"},    {"gif", "image/gif"},
+      {"bmp", "image/bmp"},   {"tif", "image/tiff"},  {"tiff", "image/tiff"}, {"emf", "image/x-emf"},
+      {"wmf", "image/x-wmf"},
+  };
+  auto t = types.find(ext);
+  std::string ctype = t != types.end() ? t->second : "image/" + ext;
+  pugi::xml_node d = croot.prepend_child("ct:Default");
+  d.append_attribute("Extension") = ext.c_str();
+  d.append_attribute("ContentType") = ctype.c_str();
+  it->second = xml_decl_lf() + xml::serialize(croot);
+}
+
+}  // namespace qv::docx_io

@@ -1,0 +1,77 @@
+// An opened Word package: every part in memory, the main part as an editable tree.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qv::docx_io {
+
+enum class PackageErrorKind { NotZip, Damaged, MissingMain, Xml, Io, TooLarge };
+
+// Failure to open a package. Saving raises the file-system or archive failure unchanged.
+class PackageError : public std::runtime_error {
+ public:
+  PackageError(PackageErrorKind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+  PackageErrorKind kind() const { return kind_; }
+
+ private:
+  PackageErrorKind kind_;
+};
+
+// Failure while writing a package; `permission` marks a permission or lock failure.
+class SaveError : public std::runtime_error {
+ public:
+  SaveError(const std::string& what, bool permission) : std::runtime_error(what), permission_(permission) {}
+  bool permission() const { return permission_; }
+
+ private:
+  bool permission_;
+};
+
+inline constexpr const char* MAIN_PART = "word/document.xml";
+inline constexpr const char* MAIN_RELS = "word/_rels/document.xml.rels";
+inline constexpr const char* CONTENT_TYPES = "[Content_Types].xml";
+inline constexpr const char* REL_HYPERLINK =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
+inline constexpr const char* REL_IMAGE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+
+class Document {
+ public:
+  // Reads the whole package. Throws PackageError.
+  explicit Document(const std::string& path);
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // The main part as `save` writes it; the Document is not changed.
+  std::string to_xml_bytes() const;
+  // Relinks carried-in links and pictures, then writes the package through "<out>.tmp"
+  // and one rename. On failure no temporary file remains and an existing output is
+  // untouched; throws SaveError.
+  void save(const std::string& out_path);
+  // Adds a relationship to the main part's relationships; returns its id ("rId7").
+  std::string add_rel(const std::string& reltype, const std::string& target, bool external = false);
+  // Adds a Default entry to [Content_Types].xml for `ext` (lower case, no dot) when none exists.
+  void ensure_content_type(const std::string& ext);
+
+  // Rich-content operations (defined with the rich content transfer).
+  void relink_stashed_links();
+  void relink_stashed_images();
+  void ensure_vml_namespaces();
+
+  std::string path;
+  std::map<std::string, std::string> parts;  // every entry but the main part
+  std::vector<std::string> names;            // all entry names, central-directory order
+  std::string doc_raw;
+  pugi::xml_document xml;                    // owns the main tree
+  pugi::xml_node root;
+  pugi::xml_node body;
+  std::string orig_root_attrs;
+  std::map<std::string, std::string> rels;   // id -> target, as opened
+};
+
+}  // namespace qv::docx_io

@@ -1,0 +1,389 @@
+#include "docx_io/xml.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+namespace qv::xml {
+
+namespace {
+
+struct AliasTable {
+  std::mutex mu;
+  std::unordered_map<std::string, std::string> by_uri;
+  std::unordered_map<std::string, std::string> by_alias;
+  int generated = 0;
+  AliasTable() {
+    const std::pair<const char*, const char*> known[] = {
+        {"w", NS_W},     {"w14", NS_W14}, {"w15", NS_W15}, {"xml", NS_XML}, {"r", NS_R},
+        {"wp", NS_WP},   {"a", NS_A},     {"pic", NS_PIC}, {"mc", NS_MC},   {"v", NS_V},
+        {"o", NS_O},     {"w10", NS_W10}, {"rel", NS_PKG_REL}, {"ct", NS_CT}, {"x", NS_SML},
+    };
+    for (auto [a, u] : known) {
+      by_uri[u] = a;
+      by_alias[a] = u;
+    }
+  }
+};
+
+AliasTable& aliases() {
+  static AliasTable t;
+  return t;
+}
+
+struct Registry {
+  std::map<std::string, std::string> prefix_of;  // uri -> prefix
+  std::map<std::string, std::string> uri_of;     // prefix -> uri
+  Registry() { bind("xml", NS_XML); }
+  void bind(const std::string& prefix, const std::string& uri) {
+    if (auto it = uri_of.find(prefix); it != uri_of.end()) {
+      prefix_of.erase(it->second);
+      uri_of.erase(it);
+    }
+    if (auto it = prefix_of.find(uri); it != prefix_of.end()) {
+      uri_of.erase(it->second);
+      prefix_of.erase(it);
+    }
+    prefix_of[uri] = prefix;
+    uri_of[prefix] = uri;
+  }
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+bool refused_prefix(const std::string& p) {
+  if (p.size() < 3 || p.compare(0, 2, "ns") != 0) return false;
+  return std::all_of(p.begin() + 2, p.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool prefix_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace
+
+std::string alias_of(std::string_view ns_uri) {
+  auto& t = aliases();
+  std::lock_guard<std::mutex> lock(t.mu);
+  std::string key(ns_uri);
+  if (auto it = t.by_uri.find(key); it != t.by_uri.end()) return it->second;
+  std::string a = "#" + std::to_string(++t.generated);
+  t.by_uri[key] = a;
+  t.by_alias[a] = key;
+  return a;
+}
+
+std::string uri_of(std::string_view alias) {
+  auto& t = aliases();
+  std::lock_guard<std::mutex> lock(t.mu);
+  if (auto it = t.by_alias.find(std::string(alias)); it != t.by_alias.end()) return it->second;
+  return {};
+}
+
+std::string qname(std::string_view ns_uri, std::string_view local) {
+  return alias_of(ns_uri) + ":" + std::string(local);
+}
+
+void register_namespace(const std::string& prefix, const std::string& ns_uri) {
+  if (refused_prefix(prefix)) return;
+  registry().bind(prefix, ns_uri);
+}
+
+std::optional<std::string> registry_prefix(const std::string& ns_uri) {
+  auto& r = registry();
+  if (auto it = r.prefix_of.find(ns_uri); it != r.prefix_of.end()) return it->second;
+  return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> prefixed_declarations(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  size_t pos = 0;
+  while ((pos = text.find("xmlns:", pos)) != std::string_view::npos) {
+    size_t p = pos + 6, q = p;
+    while (q < text.size() && prefix_char(text[q])) ++q;
+    if (q == p || q + 1 >= text.size() || text[q] != '=' || text[q + 1] != '"') {
+      pos = p;
+      continue;
+    }
+    size_t close = text.find('"', q + 2);
+    if (close == std::string_view::npos) break;
+    out.emplace_back(std::string(text.substr(p, q - p)), std::string(text.substr(pos, close + 1 - pos)));
+    pos = close + 1;
+  }
+  return out;
+}
+
+void register_all_namespaces(std::string_view bytes) {
+  for (const auto& [prefix, decl] : prefixed_declarations(bytes)) {
+    // decl is xmlns:prefix="uri"
+    size_t q = decl.find('"');
+    std::string uri = decl.substr(q + 1, decl.size() - q - 2);
+    if (!uri.empty()) register_namespace(prefix, uri);
+  }
+}
+
+// ------------------------------------------------------------------ parse
+
+namespace {
+
+struct Binding {
+  std::string prefix;  // "" = default namespace
+  std::string uri;
+};
+
+class Resolver {
+ public:
+  std::string alias(const std::string& uri) {
+    if (auto it = cache_.find(uri); it != cache_.end()) return it->second;
+    return cache_[uri] = alias_of(uri);
+  }
+  // Resolves "p:local" / "local" to the alias form; returns false when unchanged.
+  bool rename(const char* name, bool is_attr, std::string& out) {
+    std::string_view n(name);
+    size_t colon = n.find(':');
+    std::string prefix = colon == std::string_view::npos ? "" : std::string(n.substr(0, colon));
+    std::string_view local = colon == std::string_view::npos ? n : n.substr(colon + 1);
+    if (prefix.empty() && is_attr) return false;  // unprefixed attributes have no namespace
+    if (prefix == "xml") return false;
+    const Binding* b = find(prefix);
+    if (!b || b->uri.empty()) return false;  // undeclared: keep as written
+    std::string a = alias(b->uri);
+    if (a == prefix) return false;
+    out = a;
+    out.push_back(':');
+    out.append(local);
+    return true;
+  }
+  std::vector<Binding> bindings;
+
+ private:
+  const Binding* find(const std::string& prefix) const {
+    for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
+      if (it->prefix == prefix) return &*it;
+    return nullptr;
+  }
+  std::unordered_map<std::string, std::string> cache_;
+};
+
+}  // namespace
+
+void parse(pugi::xml_document& doc, std::string_view bytes) {
+  const unsigned flags = pugi::parse_default | pugi::parse_ws_pcdata;
+  pugi::xml_parse_result res = doc.load_buffer(bytes.data(), bytes.size(), flags, pugi::encoding_utf8);
+  if (!res) {
+    throw XmlError(XmlErrorKind::Parse,
+                   std::string("XML parse error: ") + res.description() + " at offset " + std::to_string(res.offset),
+                   static_cast<long>(res.offset));
+  }
+  pugi::xml_node root = doc.document_element();
+  if (!root) throw XmlError(XmlErrorKind::Parse, "XML parse error: no root element", 0);
+
+  Resolver res_ns;
+  std::vector<size_t> marks;  // bindings.size() on entering each open element
+  pugi::xml_node n = root;
+  std::string renamed;
+  while (n) {
+    // enter n
+    marks.push_back(res_ns.bindings.size());
+    if (marks.size() > static_cast<size_t>(kMaxDepth))
+      throw XmlError(XmlErrorKind::TooDeep, "XML nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+    for (pugi::xml_attribute a = n.first_attribute(); a;) {
+      pugi::xml_attribute next = a.next_attribute();
+      std::string_view an(a.name());
+      if (an == "xmlns") {
+        res_ns.bindings.push_back({"", a.value()});
+        n.remove_attribute(a);
+      } else if (an.substr(0, 6) == "xmlns:") {
+        res_ns.bindings.push_back({std::string(an.substr(6)), a.value()});
+        n.remove_attribute(a);
+      }
+      a = next;
+    }
+    if (res_ns.rename(n.name(), false, renamed)) n.set_name(renamed.c_str());
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+      if (res_ns.rename(a.name(), true, renamed)) a.set_name(renamed.c_str());
+
+    // next element in document order
+    pugi::xml_node child = n.first_child();
+    while (child && child.type() != pugi::node_element) child = child.next_sibling();
+    if (child) {
+      n = child;
+      continue;
+    }
+    while (n) {
+      res_ns.bindings.resize(marks.back());
+      marks.pop_back();
+      if (n == root) {
+        n = pugi::xml_node();
+        break;
+      }
+      pugi::xml_node sib = n.next_sibling();
+      while (sib && sib.type() != pugi::node_element) sib = sib.next_sibling();
+      if (sib) {
+        n = sib;
+        break;
+      }
+      n = n.parent();
+    }
+  }
+}
+
+// ------------------------------------------------------------------ serialise
+
+void escape_text(std::string& out, std::string_view s) {
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out.push_back(c);
+    }
+  }
+}
+
+void escape_attr(std::string& out, std::string_view s) {
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\r': out += "&#13;"; break;
+      case '\t': out += "&#09;"; break;
+      default: out.push_back(c);
+    }
+  }
+}
+
+namespace {
+
+struct NameWriter {
+  // alias -> written prefix ("" for no namespace / default namespace)
+  std::unordered_map<std::string, std::string> prefix_by_alias;
+  std::vector<std::pair<std::string, std::string>> decls;  // (prefix, uri)
+  size_t met = 0;
+
+  void note(const char* name) {
+    std::string_view n(name);
+    size_t colon = n.find(':');
+    if (colon == std::string_view::npos) return;
+    std::string alias(n.substr(0, colon));
+    if (prefix_by_alias.count(alias)) return;
+    std::string uri = uri_of(alias);
+    if (uri.empty() || uri == NS_XML) {
+      // Undeclared prefix kept as written, or xml: never declared.
+      prefix_by_alias[alias] = uri == NS_XML ? "xml" : alias;
+      return;
+    }
+    auto p = registry_prefix(uri);
+    std::string prefix = p ? *p : "ns" + std::to_string(met);
+    ++met;
+    prefix_by_alias[alias] = prefix;
+    decls.emplace_back(prefix, uri);
+  }
+
+  void write(std::string& out, const char* name) const {
+    std::string_view n(name);
+    size_t colon = n.find(':');
+    if (colon == std::string_view::npos) {
+      out.append(n);
+      return;
+    }
+    auto it = prefix_by_alias.find(std::string(n.substr(0, colon)));
+    const std::string& p = it->second;
+    if (!p.empty()) {
+      out.append(p);
+      out.push_back(':');
+    }
+    out.append(n.substr(colon + 1));
+  }
+};
+
+template <typename F>
+void for_each_element(pugi::xml_node root, F&& f) {
+  pugi::xml_node n = root;
+  while (n) {
+    if (n.type() == pugi::node_element) f(n);
+    pugi::xml_node c = n.first_child();
+    if (c) {
+      n = c;
+      continue;
+    }
+    while (n && n != root && !n.next_sibling()) n = n.parent();
+    if (!n || n == root) break;
+    n = n.next_sibling();
+  }
+}
+
+}  // namespace
+
+std::string serialize(pugi::xml_node root) {
+  NameWriter names;
+  for_each_element(root, [&](pugi::xml_node e) {
+    names.note(e.name());
+    for (auto a : e.attributes()) names.note(a.name());
+  });
+  std::sort(names.decls.begin(), names.decls.end());
+
+  std::string out;
+  pugi::xml_node n = root;
+  auto open_tag = [&](pugi::xml_node e) {
+    out.push_back('<');
+    names.write(out, e.name());
+    if (e == root) {
+      for (const auto& [prefix, uri] : names.decls) {
+        out += prefix.empty() ? " xmlns=\"" : " xmlns:" + prefix + "=\"";
+        escape_attr(out, uri);
+        out.push_back('"');
+      }
+    }
+    for (auto a : e.attributes()) {
+      out.push_back(' ');
+      names.write(out, a.name());
+      out += "=\"";
+      escape_attr(out, a.value());
+      out.push_back('"');
+    }
+  };
+  while (n) {
+    bool descend = false;
+    switch (n.type()) {
+      case pugi::node_element:
+        open_tag(n);
+        if (n.first_child()) {
+          out.push_back('>');
+          descend = true;
+        } else {
+          out += " />";
+        }
+        break;
+      case pugi::node_pcdata:
+      case pugi::node_cdata:
+        escape_text(out, n.value());
+        break;
+      default:
+        break;
+    }
+    if (descend) {
+      n = n.first_child();
+      continue;
+    }
+    // climb, closing elements, until a next sibling exists
+    while (n != root && !n.next_sibling()) {
+      n = n.parent();
+      out += "</";
+      names.write(out, n.name());
+      out.push_back('>');
+    }
+    if (n == root) break;
+    n = n.next_sibling();
+  }
+  return out;
+}
+
+}  // namespace qv::xml

@@ -1,0 +1,91 @@
+// Namespace-aware XML over pugixml.
+//
+// Prefixes in a file are the file's own choice, so names are resolved at load to
+// their namespace and stored under a stable internal alias of that namespace
+// ("w:p", "r:id", "a:blip" ...). Lookups are plain string compares that never depend
+// on the file's prefixes. The process-wide prefix registry decides the prefixes of
+// the written form; only the serializer applies it.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::xml {
+
+// Namespace identifiers.
+inline constexpr const char* NS_W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr const char* NS_W14 = "http://schemas.microsoft.com/office/word/2010/wordml";
+inline constexpr const char* NS_W15 = "http://schemas.microsoft.com/office/word/2012/wordml";
+inline constexpr const char* NS_XML = "http://www.w3.org/XML/1998/namespace";
+inline constexpr const char* NS_R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr const char* NS_PKG_REL = "http://schemas.openxmlformats.org/package/2006/relationships";
+inline constexpr const char* NS_CT = "http://schemas.openxmlformats.org/package/2006/content-types";
+inline constexpr const char* NS_WP = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+inline constexpr const char* NS_A = "http://schemas.openxmlformats.org/drawingml/2006/main";
+inline constexpr const char* NS_PIC = "http://schemas.openxmlformats.org/drawingml/2006/picture";
+inline constexpr const char* NS_MC = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+inline constexpr const char* NS_V = "urn:schemas-microsoft-com:vml";
+inline constexpr const char* NS_O = "urn:schemas-microsoft-com:office:office";
+inline constexpr const char* NS_W10 = "urn:schemas-microsoft-com:office:word";
+inline constexpr const char* NS_SML = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// Internal alias of a namespace: the usual prefix for well-known ones, a generated
+// "#N" for others (never a valid XML prefix, so it cannot collide with a file's own).
+std::string alias_of(std::string_view ns_uri);
+// Namespace of an alias; "" when unknown.
+std::string uri_of(std::string_view alias);
+// Qualified name "alias:local" of `local` in namespace `ns_uri`.
+std::string qname(std::string_view ns_uri, std::string_view local);
+
+// ---- the process-wide prefix registry (namespace <-> prefix, one-to-one)
+
+// Binds `prefix` to `ns_uri`; drops earlier bindings of either. "ns<digits>" is refused silently.
+void register_namespace(const std::string& prefix, const std::string& ns_uri);
+// The bound prefix, or nullopt.
+std::optional<std::string> registry_prefix(const std::string& ns_uri);
+// Binds every prefixed declaration found anywhere in the bytes, in text order.
+void register_all_namespaces(std::string_view xml_bytes);
+
+// ---- parsing and serialising
+
+enum class XmlErrorKind { Parse, TooDeep };
+
+class XmlError : public std::runtime_error {
+ public:
+  XmlError(XmlErrorKind kind, const std::string& what, long offset = -1)
+      : std::runtime_error(what), kind_(kind), offset_(offset) {}
+  XmlErrorKind kind() const { return kind_; }
+  long offset() const { return offset_; }
+
+ private:
+  XmlErrorKind kind_;
+  long offset_;
+};
+
+// Deeper trees are refused: every walk over a tree then has a bounded depth.
+inline constexpr int kMaxDepth = 400;
+
+// Parses `bytes` into `doc` (white-space-only character data kept, no entity expansion,
+// comments and processing instructions dropped) and renames every element and
+// attribute to its alias form; namespace declarations leave the tree. Throws XmlError.
+void parse(pugi::xml_document& doc, std::string_view bytes);
+
+// Serializes `root` (no XML declaration): every namespace used by a name is declared
+// once on the root start tag, ascending by prefix, ahead of the root's attributes; a
+// namespace the registry does not bind gets "ns<N>", N counting the namespaces met so far.
+// Empty elements take the short form with a blank before "/>".
+std::string serialize(pugi::xml_node root);
+
+// Declarations in an attribute text (xmlns:p="uri"), in order: (prefix, full text).
+std::vector<std::pair<std::string, std::string>> prefixed_declarations(std::string_view attr_text);
+
+// Escaping as XML requires.
+void escape_text(std::string& out, std::string_view s);
+void escape_attr(std::string& out, std::string_view s);
+
+}  // namespace qv::xml

@@ -1,0 +1,51 @@
+// Small RAII layer over libzip: read every entry of an archive, write a new archive.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qv::zip {
+
+enum class ZipErrorKind { NotZip, Damaged, Io, TooLarge };
+
+class ZipError : public std::runtime_error {
+ public:
+  ZipError(ZipErrorKind kind, const std::string& what, int sys_errno = 0)
+      : std::runtime_error(what), kind_(kind), sys_errno_(sys_errno) {}
+  ZipErrorKind kind() const { return kind_; }
+  // The operating system's error number behind an I/O failure, 0 when none.
+  int sys_errno() const { return sys_errno_; }
+
+ private:
+  ZipErrorKind kind_;
+  int sys_errno_;
+};
+
+// Bounds that keep a hostile archive from exhausting memory.
+struct Limits {
+  size_t max_entries = 20000;
+  uint64_t max_entry_size = uint64_t(256) << 20;  // 256 MiB uncompressed
+  uint64_t max_total_size = uint64_t(1) << 30;    // 1 GiB uncompressed
+};
+
+struct Entry {
+  std::string name;
+  std::string data;
+};
+
+// True when the file is a ZIP archive that has an entry named `name`.
+bool has_entry(const std::string& path, const std::string& name);
+
+// Every entry, in central-directory order, fully decompressed. Throws ZipError.
+// Duplicate names and encrypted entries are refused as damaged.
+std::vector<Entry> read_all(const std::string& path, const Limits& limits = {});
+
+// Writes a new archive at `path` (replacing any file there): each entry Deflate-compressed
+// at the default level and stamped with the current time; names ending in "/" become
+// directory entries. Throws ZipError.
+void write_all(const std::string& path, const std::vector<const Entry*>& entries);
+
+}  // namespace qv::zip
