@@ -1,0 +1,18 @@
+// The Chambers submission form.
+#pragma once
+
+#include "docx_io/package.h"
+#include "model/model.h"
+
+#include <string>
+#include <vector>
+
+namespace qv::chambers {
+
+model::Model read(docx_io::Document& doc);
+// Fills the target; appends its notes to `report`.
+void write(docx_io::Document& doc, const model::Model& m, std::vector<std::string>& report);
+// Labels of the fields the template lacks.
+std::vector<std::string> template_coverage(docx_io::Document& doc);
+
+}  // namespace qv::chambers
