@@ -1,0 +1,36 @@
+#include "support/office.h"
+
+#include "support/support.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+
+namespace qv::test {
+
+namespace stdfs = std::filesystem;
+
+bool office_available() {
+  for (const char* dir : {"/usr/bin/soffice", "/usr/lib/libreoffice/program/soffice"})
+    if (stdfs::exists(dir)) return true;
+  return false;
+}
+
+bool office_opens(const std::string& path, std::string* error) {
+  std::string out = temp_dir();
+  // A private profile per call, so parallel tests do not fight over one.
+  std::string cmd = "soffice -env:UserInstallation=file://" + out + "/profile --headless --convert-to pdf --outdir '" +
+                    out + "' '" + path + "' 2>&1";
+  std::string log;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    std::array<char, 512> buf;
+    while (fgets(buf.data(), buf.size(), p)) log += buf.data();
+    pclose(p);
+  }
+  auto pdf = stdfs::path(out) / (stdfs::path(path).stem().string() + ".pdf");
+  bool ok = stdfs::exists(pdf) && stdfs::file_size(pdf) > 0;
+  if (!ok && error) *error = log;
+  return ok;
+}
+
+}  // namespace qv::test

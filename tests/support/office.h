@@ -1,0 +1,14 @@
+// LibreOffice headless as an independent reader of the packages we write.
+#pragma once
+
+#include <string>
+
+namespace qv::test {
+
+// True when soffice is installed.
+bool office_available();
+// Converts `path` to PDF with LibreOffice headless; true when a non-empty PDF came out.
+// `error` receives LibreOffice's output on failure.
+bool office_opens(const std::string& path, std::string* error = nullptr);
+
+}  // namespace qv::test
