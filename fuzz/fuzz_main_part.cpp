@@ -1,7 +1,7 @@
 // Arbitrary main-part XML: open, serialize, reopen the serialized form.
 #include "docx_io/element.h"
 #include "docx_io/package.h"
-#include "fuzz_support.h"
+#include "support.h"
 #include "util/fs.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a picked file: detection and opening must never crash.
 #include "convert/detect.h"
 #include "docx_io/element.h"
-#include "fuzz_support.h"
+#include "support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = qv::fuzz::scratch_file(data, size, ".docx");

@@ -1,4 +1,4 @@
-#include "fuzz_support.h"
+#include "support.h"
 
 #include "util/fs.h"
 #include "util/zip.h"
