@@ -30,11 +30,11 @@ std::optional<stdfs::path> make_work_dir() {
 
 bool move_onto(const stdfs::path& from, const std::string& to) {
   std::error_code ec;
-  stdfs::rename(from, to, ec);
+  stdfs::rename(from, u8path(to), ec);
   if (!ec) return true;
   // Another volume: copy, then drop the original.
   ec.clear();
-  stdfs::copy_file(from, to, stdfs::copy_options::overwrite_existing, ec);
+  stdfs::copy_file(from, u8path(to), stdfs::copy_options::overwrite_existing, ec);
   if (ec) return false;
   stdfs::remove(from, ec);
   return true;
@@ -51,18 +51,18 @@ bool soffice_with(const std::vector<std::string>& programs, const std::string& s
   auto work = make_work_dir();
   if (!work) return false;
   const stdfs::path out_dir = *work / "out";
-  const stdfs::path expected = out_dir / (stdfs::path(source).stem().string() + ".docx");
+  const stdfs::path expected = out_dir / (u8path(source).stem().u8string() + u8".docx");
   bool moved = false;
   int attempt = 0;
   for (const auto& program : programs) {
     const stdfs::path profile = *work / ("profile" + std::to_string(++attempt));
     std::vector<std::string> args = {program,
-                                     "-env:UserInstallation=" + file_url(profile.string()),
+                                     "-env:UserInstallation=" + file_url(u8string(profile)),
                                      "--headless",
                                      "--convert-to",
                                      "docx",
                                      "--outdir",
-                                     out_dir.string(),
+                                     u8string(out_dir),
                                      source};
     std::error_code ec;
     if (run(args, milliseconds(120'000)) && stdfs::exists(expected, ec)) {

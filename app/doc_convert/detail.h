@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,13 @@ inline constexpr int kWordSaveFormat = 16;  // default document format (.docx)
 inline constexpr char kWordImage[] = "WINWORD.EXE";
 
 using std::chrono::milliseconds;
+
+// Paths travel as UTF-8 strings; these keep them UTF-8 on every platform.
+inline std::filesystem::path u8path(const std::string& s) { return std::filesystem::path(std::u8string(s.begin(), s.end())); }
+inline std::string u8string(const std::filesystem::path& p) {
+  auto u = p.u8string();
+  return std::string(u.begin(), u.end());
+}
 using Env = std::vector<std::pair<std::string, std::string>>;
 
 // ---- notes and the spawned-Word slot of the conversion running on this thread ----

@@ -33,13 +33,13 @@ bool starts_with_magic(const std::string& path) {
 
 bool non_empty_file(const std::string& path) {
   std::error_code ec;
-  auto size = stdfs::file_size(path, ec);
+  auto size = stdfs::file_size(u8path(path), ec);
   return !ec && size > 0;
 }
 
 void remove_quietly(const std::string& path) {
   std::error_code ec;
-  stdfs::remove(path, ec);
+  stdfs::remove(u8path(path), ec);
 }
 
 // Absolute path, modification time (ns) and size; (path, 0, 0) when unreadable.
@@ -48,8 +48,8 @@ using CacheKey = std::tuple<std::string, long long, unsigned long long>;
 CacheKey cache_key(const std::string& path) {
   std::string abs = fs::absolute_normal(path);
   std::error_code ec1, ec2;
-  auto mtime = stdfs::last_write_time(path, ec1);
-  auto size = stdfs::file_size(path, ec2);
+  auto mtime = stdfs::last_write_time(u8path(path), ec1);
+  auto size = stdfs::file_size(u8path(path), ec2);
   if (ec1 || ec2) return {abs, 0, 0};
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(mtime.time_since_epoch()).count();
   return {abs, static_cast<long long>(ns), static_cast<unsigned long long>(size)};
@@ -216,7 +216,7 @@ TimedResult convert_timed(const std::string& source, const std::string& output, 
   }
   out.notes = attempt.notes();
   std::error_code ec;
-  out.converted = finished && result && stdfs::exists(output, ec);
+  out.converted = finished && result && stdfs::exists(u8path(output), ec);
   return out;
 }
 
@@ -262,11 +262,11 @@ std::string ensure_docx(const std::string& path) {
     std::lock_guard lock(globals().mu);
     auto it = globals().cache.find(key);
     std::error_code ec;
-    if (it != globals().cache.end() && stdfs::exists(it->second, ec)) return it->second;
+    if (it != globals().cache.end() && stdfs::exists(u8path(it->second), ec)) return it->second;
   }
 
   const std::string folder = fs::temp_subdir(kCacheFolder);
-  const std::string output = (stdfs::path(folder) / (md5_hex(key_text(key)) + ".docx")).string();
+  const std::string output = u8string(u8path(folder) / (md5_hex(key_text(key)) + ".docx"));
   remove_quietly(output);
 
   milliseconds limit{kTimeoutSeconds * 1000};

@@ -27,7 +27,7 @@ end run)";
 
 bool exists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::exists(path, ec);
+  return std::filesystem::exists(u8path(path), ec);
 }
 
 }  // namespace

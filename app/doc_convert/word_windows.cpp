@@ -7,7 +7,9 @@
 #include "util/text.h"
 
 #define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -197,7 +199,7 @@ Disp attach_running(const CLSID& clsid) {
 
 bool file_exists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(widen(path)), ec);
+  return std::filesystem::exists(u8path(path), ec);
 }
 
 }  // namespace
@@ -303,7 +305,16 @@ bool word_powershell(const std::string& source, const std::string& output) {
   return file_exists(output);
 }
 
+// Without Word's class registered both paths can only fail; staying silent lets the next
+// converter, or the "no installed converter" sentence, speak instead of a Word error code.
+bool word_installed() {
+  ComInit init;
+  CLSID clsid{};
+  return SUCCEEDED(CLSIDFromProgID(widen(kWordProgId).c_str(), &clsid));
+}
+
 bool word_windows(const std::string& source, const std::string& output) {
+  if (!word_installed()) return false;
   return word_com(source, output) || word_powershell(source, output);
 }
 
