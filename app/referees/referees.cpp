@@ -57,6 +57,13 @@ const std::map<std::string, std::string> DROPPED_LABEL = {
     {"also_referee_for", "also-referee-for"},
 };
 
+// Names for fields a target sheet has no column for.
+const std::map<std::string, std::string> FIELD_LABEL = {
+    {"title", "title"},         {"first_name", "first name"}, {"surname", "surname"},
+    {"job_title", "job title"}, {"company", "company name"},  {"industry", "industry/sector"},
+    {"country", "country"},     {"email", "email"},
+};
+
 const std::vector<std::string> CHAMBERS_MARKERS = {"phone", "address1", "client_type", "work_highlight",
                                                    "referring_lawyer"};
 
@@ -84,6 +91,14 @@ bool contains(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
 }
 
+// A template of another year may lack a column the source fills; say so rather than
+// lose the values quietly.
+void add_unplaced(std::vector<std::string>& warnings, const std::vector<std::string>& labels) {
+  if (labels.empty()) return;
+  warnings.push_back("The target spreadsheet has no column for these referee fields, so they were not transferred: " +
+                     text::join(labels, ", ") + ".");
+}
+
 // A workbook and its referee format, or the user's sentence for why not.
 struct Opened {
   std::unique_ptr<xlsx_io::Workbook> wb;
@@ -100,6 +115,23 @@ Opened open_sheet(const std::string& path) {
   } catch (const xlsx_io::WorkbookError&) {
     throw convert::ConvertError(MSG_OPEN);
   }
+}
+
+// Labels of fields with values that the target's header has no column for, leaving out
+// those the dropped-fields line already names.
+std::vector<std::string> unplaced_fields(const std::vector<Referee>& referees, const Header& target,
+                                         const std::vector<std::string>& already) {
+  std::vector<std::string> out;
+  for (const auto& field : ALL_FIELDS) {
+    bool has_column = std::any_of(target.columns.begin(), target.columns.end(),
+                                  [&](const auto& c) { return c.second == field; });
+    bool used = std::any_of(referees.begin(), referees.end(), [&](const Referee& r) { return r.count(field) > 0; });
+    if (has_column || !used) continue;
+    auto l = FIELD_LABEL.find(field);
+    const std::string& label = l != FIELD_LABEL.end() ? l->second : DROPPED_LABEL.at(field);
+    if (!contains(already, label) && !contains(out, label)) out.push_back(label);
+  }
+  return out;
 }
 
 }  // namespace
@@ -226,6 +258,7 @@ convert::ReportRecord convert_referees(const std::string& source_path, const std
   const std::string& tf = *tgt.format;
 
   auto referees = read(*src.wb);
+  auto target_header = find_header(*tgt.wb);
   int n = write(*tgt.wb, referees);
   tgt.wb->save(output_path);
 
@@ -240,15 +273,18 @@ convert::ReportRecord convert_referees(const std::string& source_path, const std
                            " referees copied from last year's spreadsheet into the new one (same format). Check that "
                            "contacts, dates and consents are up to date.");
     if (referees.empty()) rec.warnings.push_back(MSG_NO_REFEREES);
+    add_unplaced(rec.warnings, unplaced_fields(referees, *target_header, {}));
     return rec;
   }
   rec.direction = DIRECTION_LABEL.at(sf + "->" + tf);
   if (referees.empty()) rec.warnings.push_back(MSG_NO_REFEREES);
-  if (auto dropped = dropped_fields(referees, tf); !dropped.empty())
+  auto dropped = dropped_fields(referees, tf);
+  if (!dropped.empty())
     rec.warnings.push_back("Legal 500 referees have fewer columns — these Chambers fields were not transferred: " +
                            text::join(dropped, ", ") + ".");
   if (tf == "chambers_ref") rec.warnings.push_back(MSG_EXTRA_COLUMNS);
   if (tf == "legal500_ref") rec.warnings.push_back(MSG_L500_STEPS);
+  add_unplaced(rec.warnings, unplaced_fields(referees, *target_header, dropped));
   return rec;
 }
 

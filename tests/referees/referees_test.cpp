@@ -255,6 +255,24 @@ TEST(Convert, CarryForwardOfEmptySheetStillSaves) {
   EXPECT_EQ(rec.warnings[0].rfind("CARRY-FORWARD: 2 referees copied", 0), 0u);
 }
 
+TEST(Convert, ValuesWithoutTargetColumnAreReported) {
+  std::string dir = temp_dir();
+  std::vector<std::string> row(17);
+  row[0] = "Mr", row[1] = "Jonas", row[2] = "Lindqvist", row[5] = "Legal services", row[12] = "+46 8 555 010 42",
+  row[16] = "Banking";
+  std::string src = chambers_sheet(dir, "src.xlsx", {text_row(5, row)});
+  // This year's template has no Telephone, Industry or Also Referee For column.
+  std::vector<std::string> header;
+  for (const auto& h : kChambersHeader)
+    if (h != "Telephone" && h != "Industry Sector" && h != "Also Referee For") header.push_back(h);
+  std::string tgt = make_xlsx(dir, "tgt.xlsx", {{"Referees", sheet_data({text_row(2, header)})}});
+  auto rec = referees::convert_referees(src, tgt, dir + "/out.xlsx");
+  ASSERT_EQ(rec.warnings.size(), 2u);
+  EXPECT_EQ(rec.warnings[1],
+            "The target spreadsheet has no column for these referee fields, so they were not transferred: "
+            "industry/sector, telephone, also-referee-for.");
+}
+
 TEST(Convert, RefusalsNameTheProblem) {
   std::string dir = temp_dir();
   std::string good = l500_sheet(dir, "good.xlsx", {});
