@@ -2,6 +2,7 @@
 
 #include "convert/detect.h"
 #include "convert/errors.h"
+#include "mapping/mapping.h"
 #include "util/text.h"
 
 #include <algorithm>
@@ -81,11 +82,6 @@ const char* const MSG_EXTRA_COLUMNS =
 const char* const MSG_L500_STEPS =
     "Fill the Legal 500 firm name / region / practice area (Steps 1–3 at the top) and the practice-area "
     "drop-downs manually.";
-
-const std::map<std::string, std::string> DIRECTION_LABEL = {
-    {"chambers_ref->legal500_ref", "Chambers referees  →  Legal 500 referees"},
-    {"legal500_ref->chambers_ref", "Legal 500 referees  →  Chambers referees"},
-};
 
 bool contains(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
@@ -276,7 +272,7 @@ convert::ReportRecord convert_referees(const std::string& source_path, const std
     add_unplaced(rec.warnings, unplaced_fields(referees, *target_header, {}));
     return rec;
   }
-  rec.direction = DIRECTION_LABEL.at(sf + "->" + tf);
+  rec.direction = mapping::DIRECTION_LABEL.at(sf + "->" + tf);
   if (referees.empty()) rec.warnings.push_back(MSG_NO_REFEREES);
   auto dropped = dropped_fields(referees, tf);
   if (!dropped.empty())
