@@ -1,6 +1,7 @@
 #include "referees/referees.h"
 
 #include "convert/detect.h"
+#include "convert/driver.h"
 #include "convert/errors.h"
 #include "support/office.h"
 #include "support/support.h"
@@ -299,6 +300,8 @@ TEST(Convert, RefusalsNameTheProblem) {
     EXPECT_EQ(message_of([&] { referees::convert_referees(paths.first, paths.second, out); }), msg)
         << paths.first << " -> " << paths.second;
   EXPECT_FALSE(std::filesystem::exists(out));
+  // The driver hands any pair with a spreadsheet to the referee conversion.
+  EXPECT_EQ(message_of([&] { convert::convert(docx, good, out); }), both);
   EXPECT_EQ(message_of([&] { referees::read_path(plain); }),
             "The SOURCE .xlsx is not a recognised referee spreadsheet (no 'Referee … Surname' header found).");
 }
