@@ -149,7 +149,7 @@ std::vector<Link> cell_links(Node tc, const Rels& rels) {
   std::vector<Node> paras = is(tc, "w:p") ? std::vector<Node>{tc} : iter_block_paragraphs(tc);
   for (Node p : paras) {
     enum { None, Instr, Display } state = None;
-    std::string url, display;
+    std::string url, display, instr;
     for (Node r = p.child("w:r"); r; r = r.next_sibling("w:r")) {
       if (Node fc = r.child("w:fldChar")) {
         std::string_view type = fc.attribute("w:fldCharType").value();
@@ -157,6 +157,7 @@ std::vector<Link> cell_links(Node tc, const Rels& rels) {
           state = Instr;
           url.clear();
           display.clear();
+          instr.clear();
         } else if (type == "separate") {
           state = Display;
         } else if (type == "end") {
@@ -166,10 +167,10 @@ std::vector<Link> cell_links(Node tc, const Rels& rels) {
         continue;
       }
       if (state == Instr) {
-        for (Node it = r.child("w:instrText"); it; it = it.next_sibling("w:instrText")) {
-          auto m = instr_hyperlink().search(own_text(it));
-          if (m) url = m.group(1);
-        }
+        // Word often splits one instruction over several runs: read it as a whole.
+        for (Node it = r.child("w:instrText"); it; it = it.next_sibling("w:instrText")) instr += own_text(it);
+        auto all = instr_hyperlink().find_all(instr);
+        if (!all.empty()) url = all.back().group(1);
       } else if (state == Display) {
         display += run_t_text(r);
       }
