@@ -1,5 +1,7 @@
 #include "legal500/grammar.h"
 
+#include "docx_io/text.h"
+
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -190,21 +192,6 @@ std::string paren_contents(std::string_view groups) {
   return text::join(parts, ", ");
 }
 
-// Paragraph texts of a cell joined by "\n" (breaks read as "\n", tabs as "\t").
-std::string header_cell_text(docx_io::Node tc) {
-  std::vector<std::string> lines;
-  for (auto p : docx_io::children(tc, "w:p")) {
-    std::string line;
-    for (auto n : docx_io::iter_all(p)) {
-      if (docx_io::is(n, "w:t")) line += n.text().get();
-      else if (docx_io::is(n, "w:br") || docx_io::is(n, "w:cr")) line += "\n";
-      else if (docx_io::is(n, "w:tab") && !docx_io::is(n.parent(), "w:tabs")) line += "\t";
-    }
-    lines.push_back(line);
-  }
-  return text::trim(text::join(lines, "\n"));
-}
-
 const Regex& trailing_parens_re() {
   static const Regex re("^(.*?)((?:\\s*\\([^()]*\\))+)\\s*$");
   return re;
@@ -392,7 +379,7 @@ docx_io::Node matter_header_cell(docx_io::Node item) {
   auto row = tables.front().child("w:tr");
   auto cell = row.child("w:tc");
   if (!cell) return {};
-  if (!matter_hdr_re().match(text::trim(header_cell_text(cell)))) return {};
+  if (!matter_hdr_re().match(text::trim(docx_io::cell_text(cell)))) return {};
   return cell;
 }
 
