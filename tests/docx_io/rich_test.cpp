@@ -219,7 +219,6 @@ TEST(RichTransfer, CellIntoCellAndControlOfAnotherPackage) {
   if (!qv::test::office_available()) GTEST_SKIP() << "LibreOffice is not installed";
   std::string error;
   EXPECT_TRUE(qv::test::office_opens(out_path, &error)) << error;
-  system(("cp " + out_path + " /tmp/qv_word_out.docx; cp " + tgt_path + " /tmp/qv_word_tgt.docx").c_str());
 }
 
 TEST(RichTransfer, VmlPictureDeclaresVmlNamespacesOnTarget) {
