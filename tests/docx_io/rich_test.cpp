@@ -401,3 +401,26 @@ TEST(PressLinks, Cases) {
   auto got = extract_press_links(sdt_content(f.first("w:sdt")), rels);
   EXPECT_EQ(texts(got.narrative), std::vector<std::string>{"    \u2022 point"});
 }
+
+TEST(PressLinks, PicturesInTheNarrativeReachTheTarget) {
+  auto dir = qv::test::temp_dir();
+  auto src_path = qv::test::make_docx(
+      dir, "desc.docx",
+      "<w:tbl><w:tr><w:tc><w:p>" + run("We advised. ") + picture("r:embed=\"rIdI\"") + "</w:p><w:p>" + run("Press: ") +
+          "<w:hyperlink r:id=\"rIdL\">" + run("FT") + "</w:hyperlink></w:p></w:tc></w:tr></w:tbl>",
+      {{"word/media/image1.png", kPng}},
+      rel("rIdI", "image", "media/image1.png") + rel("rIdL", "hyperlink", "https://ft.example/x", true));
+  Document src(src_path);
+  set_image_source(src);
+  auto got = extract_press_links(src.body.first_element_by_path("w:tbl/w:tr/w:tc"), src.rels);
+  EXPECT_EQ(got.links, std::vector<std::string>{"https://ft.example/x"});
+  ASSERT_EQ(got.narrative.paragraphs.size(), 1u);
+  EXPECT_FALSE(any_attr_named(got.narrative.paragraphs[0], "r:embed"));
+
+  Document tgt(qv::test::make_docx(dir, "t.docx", "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>"));
+  set_cell_rich(tgt.body.first_element_by_path("w:tbl/w:tr/w:tc"), got.narrative);
+  tgt.save(dir + "/out.docx");
+  Document out(dir + "/out.docx");
+  Node blip = iter(out.root, "a:blip").at(0);
+  EXPECT_EQ(out.parts.at("word/" + out.rels.at(blip.attribute("r:embed").value())), kPng);
+}
