@@ -62,7 +62,18 @@ std::vector<Node> tables_starting(const docx_io::Document& doc, const std::strin
   std::string pre = text::lower(prefix);
   for (Node t : all_tables(doc))
     if (text::starts_with(text::lower(text::trim(first_cell_text(t))), pre)) out.push_back(t);
-  return out;
+  // A table that wraps a block in its first cell reads as starting like the block;
+  // only the block itself counts.
+  auto wraps_another = [&](Node t) {
+    for (Node o : out)
+      for (Node p = o.parent(); p; p = p.parent())
+        if (p == t) return true;
+    return false;
+  };
+  std::vector<Node> blocks;
+  for (Node t : out)
+    if (!wraps_another(t)) blocks.push_back(t);
+  return blocks;
 }
 
 Node table_first_cell_contains(const docx_io::Document& doc, const std::string& needle) {
