@@ -2,6 +2,7 @@
 #pragma once
 
 #include "docx_io/element.h"
+#include "docx_io/text.h"
 #include "model/model.h"
 
 #include <map>
@@ -12,7 +13,7 @@
 namespace qv::legal500_flat {
 
 using docx_io::Node;
-using Rels = std::map<std::string, std::string>;
+using docx_io::Rels;
 
 struct Section {
   std::string label;

@@ -3,6 +3,10 @@
 #include "legal500_flat/flat.h"
 #include "legal500_flat/legal500_flat.h"
 #include "legal500_old/deps.h"
+#include "docx_io/rich.h"
+#include "docx_io/settings.h"
+#include "docx_io/text.h"
+#include "legal500/grammar.h"
 #include "util/text.h"
 
 #include <algorithm>
@@ -14,6 +18,11 @@ namespace dep = legal500_old::dep;
 using model::clean;
 
 namespace {
+
+const Rels& or_empty(const Rels* rels) {
+  static const Rels none;
+  return rels ? *rels : none;
+}
 
 std::string low(const std::string& s) { return text::lower(text::trim(s)); }
 bool begins(const std::string& s, const char* prefix) { return text::starts_with(low(s), prefix); }
@@ -69,7 +78,7 @@ void read_counts(Node table, model::Department& d) {
   std::vector<std::string> found;
   for (Node tr : docx_io::table_rows(table))
     for (Node tc : docx_io::row_cells(tr)) {
-      std::string t = text::trim(dep::cell_text(tc));
+      std::string t = text::trim(docx_io::cell_text(tc));
       if (t.empty() || text::length(t) > 8) continue;
       if (digit.test(t)) found.push_back(t);
     }
@@ -105,7 +114,7 @@ bool is_matter_header(const std::string& s) {
 
 std::vector<std::string> row_texts(Node row, const Rels* rels) {
   std::vector<std::string> out;
-  for (Node tc : docx_io::row_cells(row)) out.push_back(text::trim(dep::cell_text(tc, rels)));
+  for (Node tc : docx_io::row_cells(row)) out.push_back(text::trim(docx_io::cell_text(tc, or_empty(rels))));
   return out;
 }
 
@@ -114,7 +123,7 @@ std::vector<Section> sections(Node body) {
   std::string label;
   for (Node c = body.first_child(); c; c = c.next_sibling()) {
     if (docx_io::is(c, "w:p")) {
-      std::string t = text::trim(dep::para_text(c));
+      std::string t = text::trim(docx_io::para_text_with_breaks(c));
       if (!t.empty()) label = t;
     } else if (docx_io::is(c, "w:tbl")) {
       out.push_back({label, c});
@@ -126,7 +135,7 @@ std::vector<Section> sections(Node body) {
 
 std::string person_str(const std::string& name, const std::string& office, const std::string& practice) {
   static const text::Regex paren("^(.*?)\\s*\\((.*?)\\)\\s*$", text::kDotAll);
-  std::string n = dep::strip_entry_end(name);
+  std::string n = legal500::strip_entry_end(name);
   std::string base = text::trim(n), role;
   if (auto m = paren.fullmatch(n)) {
     base = text::trim(m.group(1));
@@ -169,8 +178,8 @@ model::Matter parse_matter(const std::vector<Node>& rows, const Rels* rels) {
       i += 2;
     } else if (begins(first, "matter description") || begins(first, "matter summary")) {
       if (i + 1 < n) {
-        auto split = dep::extract_press_links(first_cell(rows[i + 1]), rels);
-        m.description = split.narrative ? clean(dep::paragraphs_text(split.narrative->paragraphs)) : "";
+        auto split = dep::press_split(first_cell(rows[i + 1]), or_empty(rels));
+        m.description = split.narrative ? clean(docx_io::paragraphs_text(split.narrative->paragraphs)) : "";
         m.description_rich = std::move(split.narrative);
         if (!split.links.empty()) m.other_info = text::join(split.links, "\n");
       }
@@ -222,8 +231,8 @@ model::Person parse_lawyer(const std::vector<Node>& rows, const Rels* rels, bool
       if (ranked) p.ranked_prev = clean(at(texts[i + 1], 2));
     } else if (begins(first, "supporting")) {
       if (Node tc = first_cell(rows[i + 1])) {
-        p.supporting = clean(dep::cell_text(tc, rels));
-        p.supporting_rich = dep::cell_paragraphs(tc, rels);
+        p.supporting = clean(docx_io::cell_text(tc, or_empty(rels)));
+        p.supporting_rich = dep::cell_rich(tc, or_empty(rels));
       }
     }
   }
@@ -233,7 +242,7 @@ model::Person parse_lawyer(const std::vector<Node>& rows, const Rels* rels, bool
 void read_firm_meta(Node body, model::Model& data) {
   static const std::string pointer = "\u25ba";
   for (Node p : docx_io::iter(body, "w:p")) {
-    std::string t = dep::para_text(p);
+    std::string t = docx_io::para_text_with_breaks(p);
     auto at_ptr = t.find(pointer);
     if (at_ptr == std::string::npos || text::lower(t).find("ractice") == std::string::npos) continue;
     std::string after = text::trim(t.substr(at_ptr + pointer.size()));
@@ -250,7 +259,7 @@ void read_firm_meta(Node body, model::Model& data) {
 }
 
 model::Model read(docx_io::Document& doc) {
-  dep::set_image_source(doc);
+  docx_io::set_image_source(doc);
   const Rels* rels = &doc.rels;
   model::Model m = model::blank_canonical();
   std::vector<std::vector<model::Client>> client_lists;
@@ -285,10 +294,10 @@ model::Model read(docx_io::Document& doc) {
       read_counts(table, m.department);
     } else if (lab.find("sets your practice apart") != std::string::npos) {
       m.department.best_known_for = clean(first);
-      m.department.best_known_for_rich = dep::cell_paragraphs(first_cell(rows[0]), rels);
+      m.department.best_known_for_rich = dep::cell_rich(first_cell(rows[0]), or_empty(rels));
     } else if (begins(first, "feedback on") || lab.find("think of our") != std::string::npos) {
       m.department.rankings_feedback = clean(first);
-      m.department.rankings_feedback_rich = dep::cell_paragraphs(first_cell(rows[0]), rels);
+      m.department.rankings_feedback_rich = dep::cell_rich(first_cell(rows[0]), or_empty(rels));
     } else if (begins(first, "active key clients")) {
       client_lists.push_back(read_client_list(table, rels));
     } else if (begins(first, "partner: leading")) {

@@ -1,6 +1,10 @@
 #include "legal500_old/locate.h"
 
 #include "legal500_old/deps.h"
+#include "docx_io/rich.h"
+#include "docx_io/settings.h"
+#include "docx_io/text.h"
+#include "legal500/grammar.h"
 #include "model/model.h"
 #include "util/text.h"
 
@@ -12,7 +16,7 @@ bool icontains(const std::string& hay, const std::string& needle) {
 }
 }  // namespace
 
-std::string ptext(Node p) { return text::trim(dep::para_text(p)); }
+std::string ptext(Node p) { return text::trim(docx_io::para_text_with_breaks(p)); }
 
 std::vector<Node> ordered(const docx_io::Document& doc) {
   std::vector<Node> out;
@@ -32,11 +36,11 @@ Node cell(Node table, size_t r, size_t c) {
   return c < cs.size() ? cs[c] : Node();
 }
 
-std::string first_cell_text(Node table) { return dep::cell_text(cell(table, 0, 0)); }
+std::string first_cell_text(Node table) { return docx_io::cell_text(cell(table, 0, 0)); }
 
 std::string get(Node table, size_t r, size_t c) {
   Node tc = cell(table, r, c);
-  return tc ? model::clean(dep::cell_text(tc)) : "";
+  return tc ? model::clean(docx_io::cell_text(tc)) : "";
 }
 
 Node table_after_label(const docx_io::Document& doc, const std::string& label) {
@@ -101,7 +105,7 @@ int row_with(Node table, const std::string& label) {
   for (size_t i = 0; i < rs.size(); ++i) {
     auto cs = cells(rs[i]);
     if (cs.empty()) continue;
-    std::string have = norm(dep::cell_text(cs[0]));
+    std::string have = norm(docx_io::cell_text(cs[0]));
     if (have.find(want) == std::string::npos) continue;
     if (best < 0 || have.size() < best_len) {
       best = static_cast<int>(i);

@@ -1,5 +1,9 @@
 // Reads the older form by structure: labels before tables, first cells, label rows.
 #include "legal500_old/deps.h"
+#include "docx_io/rich.h"
+#include "docx_io/settings.h"
+#include "docx_io/text.h"
+#include "legal500/grammar.h"
 #include "legal500_old/legal500_old.h"
 #include "legal500_old/locate.h"
 #include "legal500_old/reader.h"
@@ -17,11 +21,11 @@ void read_free_text(const docx_io::Document& doc, const std::string& label, cons
                     std::string& plain, model::Rich& rich) {
   Node tc = cell(table_after_label(doc, label), 0, 0);
   if (!tc) return;
-  std::string t = dep::cell_text(tc);
+  std::string t = docx_io::cell_text(tc);
   if (t.empty()) return;
   if (!guidance.empty() && text::starts_with(text::lower(t), guidance)) return;
   plain = t;
-  rich = dep::cell_paragraphs(tc, &doc.rels);
+  rich = dep::cell_rich(tc, doc.rels);
 }
 
 }  // namespace
@@ -46,7 +50,7 @@ std::vector<model::Person> read_lawyers(const docx_io::Document& doc, const std:
     if (p.name.empty()) continue;
     p.location = get(t, 2, 1);
     p.supporting = get(t, 4, 0);
-    if (Node tc = cell(t, 4, 0)) p.supporting_rich = dep::cell_paragraphs(tc, &doc.rels);
+    if (Node tc = cell(t, 4, 0)) p.supporting_rich = dep::cell_rich(tc, doc.rels);
     if (ranked) p.ranked_prev = get(t, 2, 2);
     out.push_back(std::move(p));
   }
@@ -61,7 +65,7 @@ bool real_desc(const std::string& s) {
 std::string read_matter_title(Node table) {
   static const text::Regex re("^(?:publishable|non-?publishable)\\s+matter\\s*\\d*\\s*[\u2014:\u2013-]\\s*(.+)$",
                               text::kIgnoreCase | text::kDotAll);
-  auto m = re.match(text::trim(dep::cell_text(cell(table, 0, 0))));
+  auto m = re.match(text::trim(docx_io::cell_text(cell(table, 0, 0))));
   return m ? text::trim(m.group(1)) : "";
 }
 
@@ -75,7 +79,7 @@ std::vector<std::string> read_juris(Node table, std::vector<std::string>* raw) {
   for (size_t r = static_cast<size_t>(j) + 1; r < last && r < rs.size(); ++r) {
     auto cs = cells(rs[r]);
     if (cs.empty()) continue;
-    std::string t = dep::cell_text(cs[0]);
+    std::string t = docx_io::cell_text(cs[0]);
     if (t.empty()) continue;
     std::string low = text::lower(t);
     if (raw && low != "n/a" && low != "na" && low != "none") raw->push_back(t);
@@ -96,18 +100,18 @@ std::vector<std::string> read_section(Node table, const std::string& key,
   for (size_t r = static_cast<size_t>(h) + 2; r < rs.size(); ++r) {
     auto cs = cells(rs[r]);
     if (cs.size() < 3) break;
-    std::string first = dep::cell_text(cs[0]);
+    std::string first = docx_io::cell_text(cs[0]);
     std::string low = text::lower(first);
     if (low == "name" || low == "firm name") continue;
     if (first.empty()) continue;
-    out.push_back(joiner({first, dep::cell_text(cs[1]), dep::cell_text(cs[2])}));
+    out.push_back(joiner({first, docx_io::cell_text(cs[1]), docx_io::cell_text(cs[2])}));
   }
   return out;
 }
 
 std::vector<model::Matter> read_matters(const docx_io::Document& doc, const std::string& kind) {
   std::vector<model::Matter> out;
-  const auto* rels = &doc.rels;
+  const auto& rels = doc.rels;
   for (Node t : tables_starting(doc, kind)) {
     int rc = mrow(t, "client");
     std::string client = rc >= 0 ? get(t, rc + 1, 0) : "";
@@ -117,12 +121,12 @@ std::vector<model::Matter> read_matters(const docx_io::Document& doc, const std:
     int rs = mrow(t, "summary");
     if (Node tc = rs >= 0 ? cell(t, rs + 1, 0) : Node()) {
       try {
-        auto split = dep::extract_press_links(tc, rels);
-        desc = split.narrative ? clean(dep::paragraphs_text(split.narrative->paragraphs)) : "";
+        auto split = dep::press_split(tc, rels);
+        desc = split.narrative ? clean(docx_io::paragraphs_text(split.narrative->paragraphs)) : "";
         rich = std::move(split.narrative);
         other = text::join(split.links, "\n");
       } catch (const std::exception&) {
-        desc = clean(dep::cell_text(tc, rels));
+        desc = clean(docx_io::cell_text(tc, rels));
         rich.reset();
         other.clear();
       }
@@ -133,7 +137,7 @@ std::vector<model::Matter> read_matters(const docx_io::Document& doc, const std:
     model::Matter m = model::blank_matter();
     m.title = read_matter_title(t);
     Node hdr = cell(t, 0, 0);
-    m.number = hdr ? dep::read_matter_number(dep::cell_text(hdr)) : "";
+    m.number = hdr ? legal500::read_matter_number(docx_io::cell_text(hdr)) : "";
     m.client_name = client;
     m.industry = rc >= 0 ? get(t, rc + 1, 1) : "";
     if (real) {
@@ -148,9 +152,9 @@ std::vector<model::Matter> read_matters(const docx_io::Document& doc, const std:
     std::vector<std::string> raw;
     m.jurisdictions = read_juris(t, &raw);
     m.cross_border_text = text::join(raw, ", ");
-    m.lead_lawyer = read_section(t, "lead", dep::join_person);
-    m.other_team = read_section(t, "team", dep::join_person);
-    m.other_firms = read_section(t, "firms", dep::join_firm);
+    m.lead_lawyer = read_section(t, "lead", legal500::join_person);
+    m.other_team = read_section(t, "team", legal500::join_person);
+    m.other_firms = read_section(t, "firms", legal500::join_firm);
     if (int rd = mrow(t, "dates"); rd >= 0) {
       m.start_date = get(t, rd + 1, 0);
       m.end_date = get(t, rd + 1, 1);
@@ -161,7 +165,7 @@ std::vector<model::Matter> read_matters(const docx_io::Document& doc, const std:
 }
 
 model::Model read(docx_io::Document& doc) {
-  dep::set_image_source(doc);
+  docx_io::set_image_source(doc);
   model::Model m = model::blank_canonical();
 
   m.firm.name = get(table_after_label(doc, "Firm Name"), 0, 0);
@@ -169,7 +173,7 @@ model::Model read(docx_io::Document& doc) {
     m.firm.contact = {get(t, 1, 0), get(t, 1, 1), get(t, 1, 2), get(t, 1, 3)};
 
   auto [control, box] = practice_target(doc);
-  if (control && !dep::is_placeholder_shown(control)) m.firm.practice_area = clean(dep::get_sdt_text(control));
+  if (control && !docx_io::is_placeholder_shown(control)) m.firm.practice_area = clean(docx_io::get_sdt_text(control));
   if (m.firm.practice_area.empty() && box) m.firm.practice_area = clean(get_textbox(box));
   if (Node p = para_with(doc, "Country")) m.firm.jurisdiction = clean(get_textbox(p));
 

@@ -3,6 +3,10 @@
 #include "legal500_old/writer.h"
 
 #include "legal500_old/deps.h"
+#include "docx_io/rich.h"
+#include "docx_io/settings.h"
+#include "docx_io/text.h"
+#include "legal500/grammar.h"
 #include "legal500_old/legal500_old.h"
 #include "util/text.h"
 
@@ -13,15 +17,15 @@ namespace qv::legal500_old {
 namespace {
 
 void set(Node table, size_t r, size_t c, const std::string& value) {
-  if (Node tc = cell(table, r, c)) dep::set_cell_text(tc, value);
+  if (Node tc = cell(table, r, c)) docx_io::set_cell_text(tc, value);
 }
 
 void set_rich_cell(Node tc, const model::Rich& rich, const std::string& plain) {
   if (!tc) return;
   if (model::has_rich(rich))
-    dep::set_cell_rich(tc, rich);
+    docx_io::set_cell_rich(tc, rich);
   else
-    dep::set_cell_text(tc, plain);
+    docx_io::set_cell_text(tc, plain);
 }
 
 std::string fmt(const char* pattern, const std::string& a) {
@@ -31,7 +35,7 @@ std::string fmt(const char* pattern, const std::string& a) {
   return out;
 }
 
-std::string lower_trim(Node tc) { return text::lower(text::trim(dep::cell_text(tc))); }
+std::string lower_trim(Node tc) { return text::lower(text::trim(docx_io::cell_text(tc))); }
 
 bool is_column_name_row(Node row) {
   auto cs = cells(row);
@@ -46,7 +50,7 @@ std::vector<Node> writable_rows(Node table, size_t header_rows) {
   auto rs = rows(table);
   for (size_t i = header_rows; i < rs.size(); ++i) {
     auto cs = cells(rs[i]);
-    if (cs.empty() || text::lower(dep::cell_text(cs[0])).find("to add more") != std::string::npos) continue;
+    if (cs.empty() || text::lower(docx_io::cell_text(cs[0])).find("to add more") != std::string::npos) continue;
     out.push_back(rs[i]);
   }
   return out;
@@ -114,7 +118,7 @@ bool set_textbox(Node p, const std::string& value) {
   if (boxes.empty()) return false;
   auto paras = docx_io::children(boxes.front(), "w:p");
   if (paras.empty()) return false;
-  for (size_t i = 0; i < paras.size(); ++i) dep::set_paragraph_text(paras[i], i == 0 ? value : "");
+  for (size_t i = 0; i < paras.size(); ++i) docx_io::set_paragraph_text(paras[i], i == 0 ? value : "");
   return true;
 }
 
@@ -123,9 +127,9 @@ void write_practice(docx_io::Document& doc, const std::string& value, std::vecto
   auto [control, box] = practice_target(doc);
   if (control) {
     std::string want = text::lower(text::trim(value));
-    for (auto& entry : dep::dropdown_values(control))
+    for (auto& entry : docx_io::dropdown_values(control))
       if (entry && text::lower(text::trim(*entry)) == want) {
-        dep::set_dropdown(control, *entry);
+        docx_io::set_dropdown(control, *entry);
         return;
       }
   }
@@ -135,7 +139,7 @@ void write_practice(docx_io::Document& doc, const std::string& value, std::vecto
 
 bool is_blank_row(Node row) {
   for (Node tc : cells(row))
-    if (!text::trim(dep::cell_text(tc)).empty()) return false;
+    if (!text::trim(docx_io::cell_text(tc)).empty()) return false;
   return true;
 }
 
@@ -152,7 +156,7 @@ void fill_rows(Node table, const std::vector<std::vector<std::string>>& items, s
       row = docx_io::clone_after(table, src);
     }
     auto cs = cells(row);
-    for (size_t j = 0; j < items[i].size() && j < cs.size(); ++j) dep::set_cell_text(cs[j], items[i][j]);
+    for (size_t j = 0; j < items[i].size() && j < cs.size(); ++j) docx_io::set_cell_text(cs[j], items[i][j]);
     prev = row;
   }
   size_t keep = std::max<size_t>(items.size(), 1);
@@ -168,7 +172,7 @@ void renumber_lawyer_header(Node table, const std::string& model_heading, int n)
   if (!tc || heading.empty()) return;
   std::string renumbered = tail.sub(std::to_string(n), heading, 1);
   if (renumbered == heading) return;
-  dep::set_cell_text(tc, renumbered);
+  docx_io::set_cell_text(tc, renumbered);
 }
 
 void write_lawyers(docx_io::Document& doc, const std::string& prefix, const std::vector<model::Person>& lawyers,
@@ -206,7 +210,7 @@ void append_press_to_cell(docx_io::Document& doc, Node tc, const std::vector<mod
   if (items.empty() || !tc) return;
   dep::append_paragraph(tc, "Additional information:");
   for (auto& it : items) {
-    std::string rid = dep::add_hyperlink(doc, it.url);
+    std::string rid = doc.add_hyperlink(it.url);
     size_t at = it.display.empty() ? std::string::npos : it.line.find(it.display);
     if (at != std::string::npos) {
       dep::append_hyperlink_paragraph(tc, rid, it.display, it.line.substr(0, at), it.line.substr(at + it.display.size()));
@@ -242,7 +246,7 @@ void trim_section_rows(Node table, size_t d, size_t keep) {
 }
 
 bool fill_section(Node table, const std::string& key, const std::vector<std::string>& items,
-                  std::vector<std::string> (*splitter)(const std::string&)) {
+                  std::array<std::string, 3> (*splitter)(std::string_view)) {
   int h = mrow(table, key);
   if (h < 0) return false;
   size_t d = static_cast<size_t>(h) + 2;
@@ -264,7 +268,7 @@ bool fill_section(Node table, const std::string& key, const std::vector<std::str
   for (size_t i = 0; i < items.size(); ++i) {
     auto parts = splitter(items[i]);
     auto cs = cells(rs[d + i]);
-    for (size_t c = 0; c < 3 && c < cs.size(); ++c) dep::set_cell_text(cs[c], c < parts.size() ? parts[c] : "");
+    for (size_t c = 0; c < 3 && c < cs.size(); ++c) docx_io::set_cell_text(cs[c], c < parts.size() ? parts[c] : "");
   }
   trim_section_rows(table, d, items.size());
   return true;
@@ -274,12 +278,12 @@ void fill_one_matter(docx_io::Document& doc, Node table, const model::Matter& m,
                      const std::string& number) {
   std::string title = text::trim(m.title);
   if (!title.empty() || model::matter_has_content(m))
-    dep::append_cell_text(cell(table, 0, 0), " " + number + (title.empty() ? "" : ": " + title));
+    docx_io::append_cell_text(cell(table, 0, 0), " " + number + (title.empty() ? "" : ": " + title));
 
   if (int r = mrow(table, "client"); r >= 0) {
     Node tc = cell(table, r + 1, 0);
     if (tc && model::has_rich(m.client_name_rich))
-      dep::set_cell_rich(tc, m.client_name_rich);
+      docx_io::set_cell_rich(tc, m.client_name_rich);
     else
       set(table, r + 1, 0, m.client_name);
     set(table, r + 1, 1, m.industry);
@@ -309,12 +313,12 @@ void fill_one_matter(docx_io::Document& doc, Node table, const model::Matter& m,
     miss(misses, "value", !m.value.empty());
 
   if (int r = mrow(table, "crossborder"); r >= 0)
-    if (Node tc = cell(table, r, 0)) dep::append_cell_text(tc, m.cross_border ? "   Yes" : "   No");
+    if (Node tc = cell(table, r, 0)) docx_io::append_cell_text(tc, m.cross_border ? "   Yes" : "   No");
 
   if (!fill_juris(table, m.jurisdictions, m.cross_border_text)) miss(misses, "jurisdiction", any_nonempty(m.jurisdictions));
-  if (!fill_section(table, "lead", m.lead_lawyer, dep::split_person)) miss(misses, "lead", any_nonempty(m.lead_lawyer));
-  if (!fill_section(table, "team", m.other_team, dep::split_person)) miss(misses, "team", any_nonempty(m.other_team));
-  if (!fill_section(table, "firms", m.other_firms, dep::split_firm)) miss(misses, "firms", any_nonempty(m.other_firms));
+  if (!fill_section(table, "lead", m.lead_lawyer, legal500::split_person)) miss(misses, "lead", any_nonempty(m.lead_lawyer));
+  if (!fill_section(table, "team", m.other_team, legal500::split_person)) miss(misses, "team", any_nonempty(m.other_team));
+  if (!fill_section(table, "firms", m.other_firms, legal500::split_firm)) miss(misses, "firms", any_nonempty(m.other_firms));
 
   if (int r = mrow(table, "dates"); r >= 0) {
     set(table, r + 1, 0, m.start_date);
@@ -388,7 +392,7 @@ void write(docx_io::Document& doc, const model::Model& m, std::vector<std::strin
       std::string flag = (n == "yes" || n == "y" || n == "new") ? "Yes" : c.name.empty() ? "" : "No";
       items.push_back({c.name, flag});
     }
-    dep::NoTextColor scope;
+    docx_io::NoColorCtx scope;
     fill_rows(table_after_label(doc, label), items, 1);
   };
   write_clients("publishable clients", m.clients.publishable);

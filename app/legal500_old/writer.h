@@ -5,7 +5,9 @@
 #include "legal500_old/locate.h"
 #include "model/model.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,7 +34,7 @@ void fill_one_matter(docx_io::Document& doc, Node table, const model::Matter& m,
 void append_press_to_cell(docx_io::Document& doc, Node cell, const std::vector<model::PressItem>& items);
 bool fill_juris(Node table, const std::vector<std::string>& items, const std::string& text);
 bool fill_section(Node table, const std::string& key, const std::vector<std::string>& items,
-                  std::vector<std::string> (*splitter)(const std::string&));
+                  std::array<std::string, 3> (*splitter)(std::string_view));
 void trim_section_rows(Node table, size_t first_data_row, size_t keep);
 
 }  // namespace qv::legal500_old

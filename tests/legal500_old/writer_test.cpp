@@ -1,4 +1,6 @@
 #include "fixture.h"
+#include "docx_io/text.h"
+#include "legal500/grammar.h"
 #include "legal500_old/deps.h"
 #include "legal500_old/legal500_old.h"
 #include "legal500_old/locate.h"
@@ -18,7 +20,7 @@ std::vector<std::string> column(Node t, size_t c) {
   std::vector<std::string> out;
   for (Node r : rows(t)) {
     auto cs = cells(r);
-    out.push_back(c < cs.size() ? dep::cell_text(cs[c]) : "<none>");
+    out.push_back(c < cs.size() ? docx_io::cell_text(cs[c]) : "<none>");
   }
   return out;
 }
@@ -63,8 +65,8 @@ TEST(OldWriter, PracticeAreaGoesToTheDropDownTheTextBoxOrTheReport) {
     std::vector<std::string> report;
     write_practice(*doc, "banking and finance", report);
     Node sdt = docx_io::iter_sdts(doc->root)[0];
-    EXPECT_FALSE(dep::is_placeholder_shown(sdt));
-    EXPECT_EQ(dep::get_sdt_text(sdt), "Banking and Finance");
+    EXPECT_FALSE(docx_io::is_placeholder_shown(sdt));
+    EXPECT_EQ(docx_io::get_sdt_text(sdt), "Banking and Finance");
     EXPECT_TRUE(report.empty());
   }
   {
@@ -212,9 +214,9 @@ TEST(OldWriter, OneMatterFillsEveryField) {
   EXPECT_TRUE(misses.empty());
 
   EXPECT_EQ(first_cell_text(t), "Publishable matter 4");
-  EXPECT_EQ(dep::cell_text(cell(t, mrow(t, "crossborder"), 0)), "Was it cross-border?   Yes");
+  EXPECT_EQ(docx_io::cell_text(cell(t, mrow(t, "crossborder"), 0)), "Was it cross-border?   Yes");
   int j = mrow(t, "jurisdiction");
-  EXPECT_EQ(dep::cell_text(cell(t, j + 1, 0)), "Yes \u2013 France, Germany");
+  EXPECT_EQ(docx_io::cell_text(cell(t, j + 1, 0)), "Yes \u2013 France, Germany");
   EXPECT_EQ(mrow(t, "lead"), j + 2);  // blank jurisdiction rows removed
   int h = mrow(t, "lead");
   EXPECT_EQ(column(t, 0)[h + 2], "Mara Voss");
@@ -236,9 +238,9 @@ TEST(OldWriter, OneMatterFillsEveryField) {
   Node desc = cell(t, mrow(t, "summary") + 1, 0);
   auto ps = docx_io::children(desc, "w:p");
   ASSERT_EQ(ps.size(), 4u);
-  EXPECT_EQ(dep::para_text(ps[1]), "Additional information:");
-  EXPECT_EQ(dep::para_text(ps[2]), "Deal of the year");
-  EXPECT_EQ(dep::para_text(ps[3]), "https://news.example/2");
+  EXPECT_EQ(docx_io::para_text_with_breaks(ps[1]), "Additional information:");
+  EXPECT_EQ(docx_io::para_text_with_breaks(ps[2]), "Deal of the year");
+  EXPECT_EQ(docx_io::para_text_with_breaks(ps[3]), "https://news.example/2");
   EXPECT_TRUE(ps[3].child("w:hyperlink").attribute("r:id"));
 }
 
@@ -250,9 +252,9 @@ TEST(OldWriter, PressItemsKeepTheirCitationAroundTheLink) {
                         {"Law Weekly, 3 May", "Elsewhere", "https://b.example"}});
   auto ps = docx_io::children(tc, "w:p");
   ASSERT_EQ(ps.size(), 4u);
-  EXPECT_EQ(dep::para_text(ps[2]), "Deal of the year, Law Weekly, 3 May 2024");
+  EXPECT_EQ(docx_io::para_text_with_breaks(ps[2]), "Deal of the year, Law Weekly, 3 May 2024");
   EXPECT_EQ(docx_io::text_of(ps[2].child("w:hyperlink")), "Deal of the year");
-  EXPECT_EQ(dep::para_text(ps[3]), "Elsewhere  Law Weekly, 3 May");
+  EXPECT_EQ(docx_io::para_text_with_breaks(ps[3]), "Elsewhere  Law Weekly, 3 May");
   std::string rid = ps[2].child("w:hyperlink").attribute("r:id").value();
   EXPECT_NE(doc->parts.at(docx_io::MAIN_RELS).find("Id=\"" + rid + "\""), std::string::npos);
 }
@@ -272,15 +274,15 @@ TEST(OldWriter, MissedFieldsAreCountedPerLabel) {
 
 TEST(OldWriter, ASectionLabelInTheLastRowCountsItsItemsAsMissed) {
   auto doc = doc_of(table({{"Publishable matter"}, {"Lead partner"}}));
-  EXPECT_FALSE(fill_section(all_tables(*doc)[0], "lead", {"Ann Lee"}, dep::split_person));
-  EXPECT_TRUE(fill_section(all_tables(*doc)[0], "lead", {}, dep::split_person));
+  EXPECT_FALSE(fill_section(all_tables(*doc)[0], "lead", {"Ann Lee"}, legal500::split_person));
+  EXPECT_TRUE(fill_section(all_tables(*doc)[0], "lead", {}, legal500::split_person));
 }
 
 TEST(OldWriter, ASectionWithoutDataRowsGrowsFromItsColumnNames) {
   auto doc = doc_of(table({{"Publishable matter"}, {"Lead partner"}, {"Name", "Office", "Practice area"},
                            {"Start date", "End date"}}));
   Node t = all_tables(*doc)[0];
-  EXPECT_TRUE(fill_section(t, "lead", {"Ann Lee (Tax, London)"}, dep::split_person));
+  EXPECT_TRUE(fill_section(t, "lead", {"Ann Lee (Tax, London)"}, legal500::split_person));
   EXPECT_EQ(column(t, 0), (Col{"Publishable matter", "Lead partner", "Name", "Ann Lee", "Start date"}));
   EXPECT_EQ(column(t, 2)[3], "Tax");
 }
