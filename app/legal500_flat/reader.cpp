@@ -4,7 +4,6 @@
 #include "legal500_flat/legal500_flat.h"
 #include "legal500_old/deps.h"
 #include "docx_io/rich.h"
-#include "docx_io/settings.h"
 #include "docx_io/text.h"
 #include "legal500/grammar.h"
 #include "util/text.h"

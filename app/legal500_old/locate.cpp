@@ -1,10 +1,7 @@
 #include "legal500_old/locate.h"
 
 #include "legal500_old/deps.h"
-#include "docx_io/rich.h"
-#include "docx_io/settings.h"
 #include "docx_io/text.h"
-#include "legal500/grammar.h"
 #include "model/model.h"
 #include "util/text.h"
 

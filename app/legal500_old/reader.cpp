@@ -1,7 +1,6 @@
 // Reads the older form by structure: labels before tables, first cells, label rows.
 #include "legal500_old/deps.h"
 #include "docx_io/rich.h"
-#include "docx_io/settings.h"
 #include "docx_io/text.h"
 #include "legal500/grammar.h"
 #include "legal500_old/legal500_old.h"

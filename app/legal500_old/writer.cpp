@@ -10,7 +10,6 @@
 #include "legal500_old/legal500_old.h"
 #include "util/text.h"
 
-#include <cstdio>
 
 namespace qv::legal500_old {
 
