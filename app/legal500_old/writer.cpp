@@ -3,6 +3,7 @@
 #include "legal500_old/writer.h"
 
 #include "legal500_old/deps.h"
+#include "docx_io/repsec.h"
 #include "docx_io/rich.h"
 #include "docx_io/settings.h"
 #include "docx_io/text.h"
@@ -60,6 +61,7 @@ std::vector<Node> writable_rows(Node table, size_t header_rows) {
 Node clone_block_after(Node block) {
   Node parent = block.parent();
   Node copy = docx_io::clone_after(parent, block);
+  docx_io::reassign_sdt_ids(copy);
   parent.insert_child_after("w:p", block);
   return copy;
 }
@@ -333,8 +335,10 @@ void write_matters(docx_io::Document& doc, const std::string& kind, const std::v
   if (blocks.empty() || matters.empty()) return;
   // Every copy is taken before anything is written, so each starts blank.
   std::vector<Node> slots{blocks.front()};
-  for (size_t i = 1; i < matters.size(); ++i)
+  for (size_t i = 1; i < matters.size(); ++i) {
     slots.push_back(docx_io::clone_after(slots.back().parent(), slots.back()));
+    docx_io::reassign_sdt_ids(slots.back());
+  }
   Misses misses;
   for (size_t i = 0; i < matters.size(); ++i) {
     if (i > 0 || break_first) page_break_before(slots[i], i == 0);
