@@ -41,6 +41,8 @@ TEST(Legal500RoundTrip, FilledSampleIntoBlankTemplate) {
   ASSERT_EQ(model.lawyers.rising_stars.size(), 1u);
   ASSERT_FALSE(model.matters_publishable[0].other_info.empty());
   ASSERT_TRUE(model::has_rich(model.matters_publishable[0].description_rich));
+  ASSERT_TRUE(model.matters_publishable[0].cross_border);
+  ASSERT_FALSE(model.matters_publishable[1].cross_border);
 
   auto out = test::temp_dir() + "/out.docx";
   {

@@ -138,6 +138,27 @@ TEST(Legal500Write, SimpleAndRichFieldsWithTheForcedFont) {
   EXPECT_FALSE(docx_io::settings().active_font.has_value());
 }
 
+TEST(Legal500Write, ClientTablesTakeNoColourFromTheSource) {
+  auto doc = open(ctrl("input_firm_name") + row_section("table_publishable_clients", {{"", ""}}) +
+                  section("pub", {matter(KIND_PUBLISHABLE, MatterSpec{})}));
+  auto m = model::blank_canonical();
+  m.clients.publishable = {{"Bank of Leith", "Yes"}};
+  auto rec = model::blank_matter();
+  rec.client_name = "Bank of Leith";
+  m.matters_publishable = {rec};
+  {
+    docx_io::ColorMapScope colours(docx_io::ColorMap{{"Bank of Leith", "C00000"}});
+    write_into(*doc, m);
+  }
+  auto client_cell = docx_io::find_repsec_by_tag(doc->root, "table_publishable_clients");
+  EXPECT_TRUE(docx_io::iter(client_cell, "w:color").empty());
+  auto matter_client = docx_io::find_sdt_by_tag(doc->root, matter_tags(KIND_PUBLISHABLE).name);
+  auto colours = docx_io::iter(matter_client, "w:color");
+  ASSERT_EQ(colours.size(), 1u);
+  EXPECT_STREQ(colours.front().attribute("w:val").value(), "C00000");
+  EXPECT_FALSE(docx_io::settings().no_color);
+}
+
 model::Matter make_matter(const std::string& client) {
   auto m = model::blank_matter();
   m.client_name = client;

@@ -232,7 +232,7 @@ def matter_item(b, kind, label, number, m):
         row([cell(para("Deal value", bold=True), widths[0], "F2F2F2"),
              cell(text_control(b, "input_%s_matter_deal_value_repeatable" % k, m.get("value")), widths[1])]),
         row([cell(para("Cross-border?", bold=True), widths[0], "F2F2F2"),
-             cell(para(box + run(" Yes")), widths[1])]),
+             cell("<w:p>%s%s</w:p>" % (box, run(" Yes")), widths[1])]),
         row([cell(para("Start date", bold=True), widths[0], "F2F2F2"),
              cell(text_control(b, "input_%s_matter_start_date_repeatable" % k, m.get("start")), widths[1])]),
         row([cell(para("End date", bold=True), widths[0], "F2F2F2"),
