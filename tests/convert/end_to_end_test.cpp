@@ -74,3 +74,19 @@ TEST(EndToEnd, EmptySourceStillProducesOutputWithWarningFirst) {
   EXPECT_EQ(rep.warnings.front(), "WARNING: the source file looks EMPTY — did you select a FILLED last-year form?");
   EXPECT_TRUE(stdfs::exists(out));
 }
+
+TEST(EndToEnd, OlderLegal500CarriedForwardIntoTheCurrentForm) {
+  auto dir = test::temp_dir();
+  auto out = dir + "/out.docx";
+  auto src = sample("legal500_old_filled.docx");
+  auto rep = convert::convert(src, sample("legal500_blank.docx"), out);
+  EXPECT_EQ(rep.direction, "Legal 500 → Legal 500 (carry-forward / new year)");
+  expect_sound_package(out);
+  docx_io::Document a(src), b(out);
+  auto ma = convert::l500_read(a), mb = convert::l500_read(b);
+  EXPECT_FALSE(ma.firm.name.empty());
+  EXPECT_EQ(mb.firm.name, ma.firm.name);
+  EXPECT_EQ(mb.department.name, ma.department.name);
+  EXPECT_EQ(mb.matters_publishable.size(), ma.matters_publishable.size());
+  EXPECT_EQ(model::all_lawyers(mb).size(), model::all_lawyers(ma).size());
+}

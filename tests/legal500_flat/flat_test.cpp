@@ -22,7 +22,7 @@ model::Model read_body(const std::string& body) {
 }
 
 TEST(FlatReader, SampleReadsIntoTheExpectedModel) {
-  docx_io::Document doc("samples/legal500_flat_filled.docx");
+  docx_io::Document doc(std::string(QV_SOURCE_DIR) + "/samples/legal500_flat_filled.docx");
   auto j = model::to_json(read(doc));
   // Rich values are compared as their paragraph texts.
   auto expected = nlohmann::ordered_json::parse(R"({

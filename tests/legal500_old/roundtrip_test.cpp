@@ -7,8 +7,8 @@
 namespace qv::legal500_old {
 namespace {
 
-const char* kFilled = "samples/legal500_old_filled.docx";
-const char* kBlank = "samples/legal500_old_blank.docx";
+const std::string kFilled = std::string(QV_SOURCE_DIR) + "/samples/legal500_old_filled.docx";
+const std::string kBlank = std::string(QV_SOURCE_DIR) + "/samples/legal500_old_blank.docx";
 
 TEST(OldRoundTrip, FilledSampleWrittenIntoTheBlankReadsBackEqual) {
   docx_io::Document src(kFilled);
