@@ -194,6 +194,8 @@ void Document::ensure_content_type(const std::string& ext) {
   pugi::xml_node d = croot.prepend_child("ct:Default");
   d.append_attribute("Extension") = ext.c_str();
   d.append_attribute("ContentType") = ctype.c_str();
+  // Written as Word writes it, with a default namespace: LibreOffice cannot read a prefixed one.
+  xml::register_namespace("", xml::NS_CT);
   it->second = xml_decl_lf() + xml::serialize(croot);
 }
 
