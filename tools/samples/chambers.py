@@ -416,7 +416,7 @@ def build(filled):
     pub = publishable_matters() if f else []
     for n in range(1, PUB_BLOCKS + 1):
         m = pub[n - 1] if n <= len(pub) else None
-        lost = "5" if (f and n == 2) else ("6" if (not f and n == 4) else None)
+        lost = "5" if (f and n == 2) else ("6" if (not f and n == 1) else None)
         b.append(matter_block("Publishable", n, "D", m, lost))
 
     # ---- E: confidential information
