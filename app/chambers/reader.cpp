@@ -111,6 +111,7 @@ std::pair<std::vector<model::PressItem>, std::string> press_items(Node cell, con
 }
 
 void apply_matter(model::Matter& m, std::string_view code, std::string_view val) {
+  if (code.size() < 2) return;
   switch (code[1]) {
     case '1': m.client_name = val; break;
     case '2': m.description = val; break;

@@ -99,6 +99,19 @@ TEST(ChambersWriter, WritesMatterBlocksAndReportsOverflow) {
                                "old value"}));
 }
 
+TEST(ChambersWriter, DCodedBlocksUnderConfidentialHeadingsAreConfidential) {
+  auto doc = test::open_body(table({{"Non-publishable matter 1"}, {"D1 Client"}, {""}}) +
+                             table({{"Publishable Matter 1"}, {"D1 Client"}, {""}}));
+  model::Model m;
+  m.matters_publishable.resize(1);
+  m.matters_publishable[0].client_name = "Public Co";
+  m.matters_confidential.resize(1);
+  m.matters_confidential[0].client_name = "Secret Co";
+  EXPECT_TRUE(write_model(*doc, m).empty());
+  EXPECT_EQ(column(doc->body, "Non-publishable"), (Strings{"Non-publishable matter 1", "D1 Client", "Secret Co"}));
+  EXPECT_EQ(column(doc->body, "Publishable Matter"), (Strings{"Publishable Matter 1", "D1 Client", "Public Co"}));
+}
+
 TEST(ChambersWriter, NoMattersLeaveBlocksAlone) {
   auto doc = test::open_body(table({{"Publishable Matter 1: Keep"}, {"D1 Client"}, {"old"}}));
   EXPECT_TRUE(write_model(*doc, model::Model{}).empty());
