@@ -46,6 +46,21 @@ int twips(const char* s) {
   return ec == std::errc() && ptr == end ? v : 0;
 }
 
+// Word reads run properties in schema order; a colour goes ahead of the properties
+// that follow it there (size, highlight, underline ...), which is the end of most w:rPr.
+Node insert_color(Node rpr) {
+  static const std::set<std::string_view> after = {
+      "w:spacing", "w:w",     "w:kern",     "w:position", "w:sz",   "w:szCs",  "w:highlight",
+      "w:u",       "w:effect", "w:bdr",     "w:shd",      "w:fitText", "w:vertAlign", "w:rtl",
+      "w:cs",      "w:em",    "w:lang",     "w:eastAsianLayout", "w:specVanish", "w:oMath", "w:rPrChange"};
+  for (Node c = rpr.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) continue;
+    std::string_view name = c.name();
+    if (after.count(name) || name.substr(0, 2) != "w:") return rpr.insert_child_before("w:color", c);
+  }
+  return rpr.append_child("w:color");
+}
+
 }  // namespace
 
 void set_active_font(std::optional<std::string> name) { settings().active_font = std::move(name); }
@@ -100,7 +115,7 @@ void apply_text_color(Node elem) {
     if (it == s.color_map.end() || it->second.empty()) continue;
     Node rpr = ensure_first_child(r, "w:rPr");
     Node color = rpr.child("w:color");
-    if (!color) color = rpr.append_child("w:color");
+    if (!color) color = insert_color(rpr);
     set_attr(color, "w:val", it->second.c_str());
   }
 }

@@ -311,7 +311,7 @@ void drop_foreign_references(Node p) {
   static const std::set<std::string_view> notes = {
       "w:footnoteReference", "w:endnoteReference", "w:commentReference", "w:commentRangeStart",
       "w:commentRangeEnd",   "o:OLEObject",        "w:control",          "a:hlinkClick",
-      "a:hlinkHover",        "w:subDoc"};
+      "a:hlinkHover",        "w:subDoc",           "w:objectEmbed",      "w:objectLink"};
   std::vector<Node> doomed;
   for (Node e : iter_all(p)) {
     if (notes.count(e.name())) {

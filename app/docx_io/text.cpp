@@ -301,7 +301,7 @@ void set_checkbox(Node sdt, bool value) {
   Node box = sdt_pr(sdt).child("w14:checkbox");
   if (!box) return;
   Node checked = box.child("w14:checked");
-  if (!checked) checked = box.append_child("w14:checked");
+  if (!checked) checked = box.prepend_child("w14:checked");  // it leads the box's children
   pugi::xml_attribute v = checked.attribute("w14:val");
   if (!v) v = checked.append_attribute("w14:val");
   v.set_value(value ? "1" : "0");

@@ -38,7 +38,8 @@ TEST(ColorMap, BuiltFromDirectRunColours) {
 TEST(ColorMap, AppliedOnlyToWholeTextAndNotInNoColourScope) {
   Fragment f("<w:p><w:r><w:t> Acme </w:t></w:r><w:r><w:t>Acme Bank</w:t></w:r>"
              "<w:r><w:rPr><w:color w:val=\"111111\" w:themeColor=\"accent1\"/></w:rPr><w:t>acme</w:t></w:r>"
-             "<w:r><w:rPr><w:color w:val=\"111111\" w:themeColor=\"accent1\"/></w:rPr><w:t>Acme</w:t></w:r></w:p>");
+             "<w:r><w:rPr><w:color w:val=\"111111\" w:themeColor=\"accent1\"/></w:rPr><w:t>Acme</w:t></w:r>"
+             "<w:r><w:rPr><w:b/><w:sz w:val=\"20\"/></w:rPr><w:t>Acme</w:t></w:r></w:p>");
   auto runs = iter(f.body, "w:r");
   {
     ColorMapScope scope(ColorMap{{"Acme", "C00000"}});
@@ -57,6 +58,7 @@ TEST(ColorMap, AppliedOnlyToWholeTextAndNotInNoColourScope) {
   EXPECT_FALSE(runs[1].child("w:rPr"));
   EXPECT_STREQ(runs[2].first_element_by_path("w:rPr/w:color").attribute("w:val").value(), "111111");
   Node c = runs[3].first_element_by_path("w:rPr/w:color");
+  EXPECT_STREQ(runs[4].child("w:rPr").first_child().next_sibling().name(), "w:color");  // ahead of the size
   EXPECT_STREQ(c.attribute("w:val").value(), "C00000");
   EXPECT_STREQ(c.attribute("w:themeColor").value(), "accent1");  // other attributes stay
 }

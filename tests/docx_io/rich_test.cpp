@@ -226,8 +226,13 @@ TEST(RichTransfer, VmlPictureDeclaresVmlNamespacesOnTarget) {
   auto src_path = qv::test::make_docx(
       dir, "vml.docx",
       "<w:p><w:r><w:pict><v:shape id=\"_x0000_i1025\" style=\"width:10pt;height:10pt\" type=\"#_x0000_t75\">"
-      "<v:imagedata r:id=\"rIdV\" o:title=\"\"/></v:shape></w:pict></w:r></w:p>",
-      {{"word/media/old.PNG", kPng}}, rel("rIdV", "image", "/word/media/old.PNG"));
+      "<v:imagedata r:id=\"rIdV\" o:title=\"\"/></v:shape></w:pict></w:r>"
+      // an embedded object: its preview travels, the object does not
+      "<w:r><w:object><v:shape id=\"_x0000_i1026\" style=\"width:10pt;height:10pt\"><v:imagedata r:id=\"rIdV\"/>"
+      "</v:shape><o:OLEObject Type=\"Embed\" ProgID=\"Excel.Sheet.12\" ShapeID=\"_x0000_i1026\" "
+      "DrawAspect=\"Content\" ObjectID=\"_1\" r:id=\"rIdOle\"/></w:object></w:r></w:p>",
+      {{"word/media/old.PNG", kPng}, {"word/embeddings/x.bin", "OLE"}},
+      rel("rIdV", "image", "/word/media/old.PNG") + rel("rIdOle", "oleObject", "embeddings/x.bin"));
   // A target whose root declares no VML prefixes
   auto entries = qv::test::read_zip(qv::test::make_docx(dir, "plain.docx", "<w:p/>"));
   for (auto& [name, data] : entries)
@@ -257,6 +262,11 @@ TEST(RichTransfer, VmlPictureDeclaresVmlNamespacesOnTarget) {
   ASSERT_TRUE(img);
   EXPECT_EQ(out.rels.at(img.attribute("r:id").value()), "media/qvimg1.png");  // extension lower-cased
   EXPECT_EQ(out.parts.at("word/media/qvimg1.png"), kPng);
+  EXPECT_TRUE(iter(out.root, "o:OLEObject").empty());
+  auto previews = iter(out.root, "v:imagedata");
+  ASSERT_EQ(previews.size(), 2u);
+  EXPECT_EQ(out.rels.at(previews[1].attribute("r:id").value()), "media/qvimg2.png");
+  EXPECT_FALSE(out.parts.count("word/embeddings/x.bin"));
 }
 
 TEST(RichTransfer, UnresolvedPicturesAndLinksLeaveNoReference) {
@@ -390,4 +400,27 @@ TEST(PressLinks, Cases) {
              "</w:tc></w:tr></w:sdtContent></w:sdt>");
   auto got = extract_press_links(sdt_content(f.first("w:sdt")), rels);
   EXPECT_EQ(texts(got.narrative), std::vector<std::string>{"    \u2022 point"});
+}
+
+TEST(PressLinks, PicturesInTheNarrativeReachTheTarget) {
+  auto dir = qv::test::temp_dir();
+  auto src_path = qv::test::make_docx(
+      dir, "desc.docx",
+      "<w:tbl><w:tr><w:tc><w:p>" + run("We advised. ") + picture("r:embed=\"rIdI\"") + "</w:p><w:p>" + run("Press: ") +
+          "<w:hyperlink r:id=\"rIdL\">" + run("FT") + "</w:hyperlink></w:p></w:tc></w:tr></w:tbl>",
+      {{"word/media/image1.png", kPng}},
+      rel("rIdI", "image", "media/image1.png") + rel("rIdL", "hyperlink", "https://ft.example/x", true));
+  Document src(src_path);
+  set_image_source(src);
+  auto got = extract_press_links(src.body.first_element_by_path("w:tbl/w:tr/w:tc"), src.rels);
+  EXPECT_EQ(got.links, std::vector<std::string>{"https://ft.example/x"});
+  ASSERT_EQ(got.narrative.paragraphs.size(), 1u);
+  EXPECT_FALSE(any_attr_named(got.narrative.paragraphs[0], "r:embed"));
+
+  Document tgt(qv::test::make_docx(dir, "t.docx", "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>"));
+  set_cell_rich(tgt.body.first_element_by_path("w:tbl/w:tr/w:tc"), got.narrative);
+  tgt.save(dir + "/out.docx");
+  Document out(dir + "/out.docx");
+  Node blip = iter(out.root, "a:blip").at(0);
+  EXPECT_EQ(out.parts.at("word/" + out.rels.at(blip.attribute("r:embed").value())), kPng);
 }

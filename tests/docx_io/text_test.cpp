@@ -116,7 +116,7 @@ TEST(Controls, PlaceholderCheckboxDropdown) {
       "</w:sdtContent></w:sdt>"
       "<w:sdt><w:sdtPr><w14:checkbox><w14:checked w14:val=\"true\"/></w14:checkbox></w:sdtPr><w:sdtContent>" +
       p(r(t("\u2611"))) + "</w:sdtContent></w:sdt>"
-      "<w:sdt><w:sdtPr><w14:checkbox/></w:sdtPr><w:sdtContent>" + p(r(t("\u2610"))) + "</w:sdtContent></w:sdt>"
+      "<w:sdt><w:sdtPr><w14:checkbox><w14:checkedState w14:val=\"2612\"/></w14:checkbox></w:sdtPr><w:sdtContent>" + p(r(t("\u2610"))) + "</w:sdtContent></w:sdt>"
       "<w:sdt><w:sdtPr><w:dropDownList w:lastValue=\"Y\"><w:listItem w:displayText=\"Yes\" w:value=\"Y\"/>"
       "<w:listItem w:displayText=\"None\"/></w:dropDownList></w:sdtPr><w:sdtContent>" + p(r(t("Y"))) +
       "</w:sdtContent></w:sdt>");
@@ -131,7 +131,9 @@ TEST(Controls, PlaceholderCheckboxDropdown) {
 
   set_checkbox(sdts[3], true);
   EXPECT_EQ(get_checkbox(sdts[3]), true);
-  EXPECT_STREQ(sdts[3].child("w:sdtPr").child("w14:checkbox").child("w14:checked").attribute("w14:val").value(), "1");
+  Node added = sdts[3].child("w:sdtPr").child("w14:checkbox").first_child();
+  EXPECT_STREQ(added.name(), "w14:checked");
+  EXPECT_STREQ(added.attribute("w14:val").value(), "1");
   EXPECT_EQ(get_sdt_text(sdts[3]), "\u2611");
   set_checkbox(sdts[2], false);
   EXPECT_EQ(get_checkbox(sdts[2]), false);
