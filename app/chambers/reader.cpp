@@ -6,6 +6,8 @@
 #include "docx_io/rich.h"
 #include "util/text.h"
 
+#include <algorithm>
+
 namespace qv::chambers {
 
 namespace {

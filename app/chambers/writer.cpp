@@ -48,9 +48,9 @@ std::vector<Node> data_rows(Node tbl, size_t start, size_t wanted, std::vector<s
     Node copy = docx_io::clone_after(tbl, rows.back());
     empty_row_text(copy);
     copy.child("w:trPr").remove_child("w:tblHeader");
-    report.push_back("The " + std::string(label) +
-                     " table of the target had no row for data — rows were added below its header; check their "
-                     "formatting.");
+    report.push_back("The target's " + std::string(label) +
+                     " table had no data row, so one was added below its header (a copy of the header row); check "
+                     "its formatting.");
     rows.push_back(copy);
   }
   while (rows.size() - start < wanted) {

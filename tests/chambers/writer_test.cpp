@@ -201,8 +201,8 @@ TEST(ChambersWriter, HeaderAsLastRowGetsADataRow) {
   auto report = write_model(*doc, m);
   ASSERT_EQ(report.size(), 2u);
   EXPECT_EQ(report[0],
-            "The contact (A4) table of the target had no row for data — rows were added below its header; check "
-            "their formatting.");
+            "The target's contact (A4) table had no data row, so one was added below its header (a copy of the "
+            "header row); check its formatting.");
   EXPECT_NE(report[1].find("publishable clients (D0)"), std::string::npos);
 
   Node body = doc->body;
