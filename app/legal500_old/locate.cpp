@@ -1,0 +1,154 @@
+#include "legal500_old/locate.h"
+
+#include "legal500_old/deps.h"
+#include "docx_io/text.h"
+#include "model/model.h"
+#include "util/text.h"
+
+namespace qv::legal500_old {
+
+namespace {
+bool icontains(const std::string& hay, const std::string& needle) {
+  return text::lower(hay).find(text::lower(needle)) != std::string::npos;
+}
+}  // namespace
+
+std::string ptext(Node p) { return text::trim(docx_io::para_text_with_breaks(p)); }
+
+std::vector<Node> ordered(const docx_io::Document& doc) {
+  std::vector<Node> out;
+  for (Node c = doc.body.first_child(); c; c = c.next_sibling())
+    if (docx_io::is(c, "w:p") || docx_io::is(c, "w:tbl")) out.push_back(c);
+  return out;
+}
+
+std::vector<Node> all_tables(const docx_io::Document& doc) { return docx_io::iter_tables(doc.body); }
+std::vector<Node> rows(Node table) { return docx_io::table_rows(table); }
+std::vector<Node> cells(Node row) { return docx_io::row_cells(row); }
+
+Node cell(Node table, size_t r, size_t c) {
+  auto rs = rows(table);
+  if (r >= rs.size()) return {};
+  auto cs = cells(rs[r]);
+  return c < cs.size() ? cs[c] : Node();
+}
+
+std::string first_cell_text(Node table) { return docx_io::cell_text(cell(table, 0, 0)); }
+
+std::string get(Node table, size_t r, size_t c) {
+  Node tc = cell(table, r, c);
+  return tc ? model::clean(docx_io::cell_text(tc)) : "";
+}
+
+Node table_after_label(const docx_io::Document& doc, const std::string& label) {
+  bool seen = false;
+  for (Node n : ordered(doc)) {
+    if (!seen) {
+      seen = docx_io::is(n, "w:p") && icontains(ptext(n), label);
+    } else if (docx_io::is(n, "w:tbl")) {
+      return n;
+    }
+  }
+  return {};
+}
+
+Node para_with(const docx_io::Document& doc, const std::string& label) {
+  for (Node p : docx_io::iter(doc.body, "w:p"))
+    if (icontains(ptext(p), label)) return p;
+  return {};
+}
+
+std::vector<Node> tables_starting(const docx_io::Document& doc, const std::string& prefix) {
+  std::vector<Node> out;
+  std::string pre = text::lower(prefix);
+  for (Node t : all_tables(doc))
+    if (text::starts_with(text::lower(text::trim(first_cell_text(t))), pre)) out.push_back(t);
+  // A table that wraps a block in its first cell reads as starting like the block;
+  // only the block itself counts.
+  auto wraps_another = [&](Node t) {
+    for (Node o : out)
+      for (Node p = o.parent(); p; p = p.parent())
+        if (p == t) return true;
+    return false;
+  };
+  std::vector<Node> blocks;
+  for (Node t : out)
+    if (!wraps_another(t)) blocks.push_back(t);
+  return blocks;
+}
+
+Node table_first_cell_contains(const docx_io::Document& doc, const std::string& needle) {
+  for (Node t : all_tables(doc))
+    if (icontains(first_cell_text(t), needle)) return t;
+  return {};
+}
+
+std::pair<Node, Node> practice_target(const docx_io::Document& doc) {
+  auto sdts = docx_io::iter_sdts(doc.root);
+  return {sdts.empty() ? Node() : sdts.front(), para_with(doc, "type in this box")};
+}
+
+std::string norm(const std::string& s) {
+  static const text::Regex other("[^a-z0-9]+");
+  return text::trim(text::collapse_ws(other.sub(" ", text::lower(s))));
+}
+
+int row_with(Node table, const std::string& label) {
+  std::string want = norm(label);
+  if (want.empty()) return -1;
+  int best = -1;
+  size_t best_len = 0;
+  auto rs = rows(table);
+  for (size_t i = 0; i < rs.size(); ++i) {
+    auto cs = cells(rs[i]);
+    if (cs.empty()) continue;
+    std::string have = norm(docx_io::cell_text(cs[0]));
+    if (have.find(want) == std::string::npos) continue;
+    if (best < 0 || have.size() < best_len) {
+      best = static_cast<int>(i);
+      best_len = have.size();
+    }
+  }
+  return best;
+}
+
+int row_any(Node table, const std::vector<std::string>& labels) {
+  for (auto& l : labels)
+    if (int r = row_with(table, l); r >= 0) return r;
+  return -1;
+}
+
+const std::vector<std::pair<std::string, std::vector<std::string>>>& matter_fields() {
+  static const std::vector<std::pair<std::string, std::vector<std::string>>> f = {
+      {"client", {"Name of client", "Client name"}},
+      {"industry", {"Industry sector", "Industry"}},
+      {"summary",
+       {"Matter summary", "Matter description", "Summary of matter", "Summary of the matter",
+        "Description of the matter"}},
+      {"value", {"Deal value", "Matter value", "Value of the matter", "Deal/matter value"}},
+      {"crossborder", {"Was it cross-border", "cross-border", "cross border"}},
+      {"jurisdiction", {"Jurisdictions involved", "Jurisdiction involved", "Jurisdictions/countries"}},
+      {"lead", {"Lead partner", "Lead lawyer", "Lead partners"}},
+      {"team", {"Other key team members", "Other team members", "Key team members"}},
+      {"firms", {"Other firms advising", "Other firms", "Other advisers", "Other advisors"}},
+      {"dates", {"Start date", "Date of completion"}},
+  };
+  return f;
+}
+
+int mrow(Node table, const std::string& key) {
+  for (auto& [k, labels] : matter_fields())
+    if (k == key) return row_any(table, labels);
+  return -1;
+}
+
+std::string get_textbox(Node p) {
+  if (!p) return "";
+  auto boxes = docx_io::iter(p, "w:txbxContent");
+  if (boxes.empty()) return "";
+  std::vector<std::string> parts;
+  for (Node q : docx_io::children(boxes.front(), "w:p")) parts.push_back(docx_io::text_of(q));
+  return text::trim(text::join(parts, " "));
+}
+
+}  // namespace qv::legal500_old

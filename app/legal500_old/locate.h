@@ -1,0 +1,45 @@
+// Where the older form keeps each answer. Reader and writer share these, so both find
+// the same cells.
+#pragma once
+
+#include "docx_io/element.h"
+#include "docx_io/package.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qv::legal500_old {
+
+using docx_io::Node;
+
+std::string ptext(Node p);
+// Direct paragraph and table children of the body, in order.
+std::vector<Node> ordered(const docx_io::Document& doc);
+// Every table in the body at any depth, in document order.
+std::vector<Node> all_tables(const docx_io::Document& doc);
+std::vector<Node> rows(Node table);
+std::vector<Node> cells(Node row);
+std::string first_cell_text(Node table);
+Node cell(Node table, size_t row, size_t cell);
+// Cleaned text of a cell; "" when it is missing.
+std::string get(Node table, size_t row, size_t cell);
+
+Node table_after_label(const docx_io::Document& doc, const std::string& label);
+Node para_with(const docx_io::Document& doc, const std::string& label);
+std::vector<Node> tables_starting(const docx_io::Document& doc, const std::string& prefix);
+Node table_first_cell_contains(const docx_io::Document& doc, const std::string& needle);
+// (first content control of the document, the "type in this box" paragraph)
+std::pair<Node, Node> practice_target(const docx_io::Document& doc);
+
+std::string norm(const std::string& text);
+// Index of the label row (the shortest matching first cell); -1 when none.
+int row_with(Node table, const std::string& label);
+int row_any(Node table, const std::vector<std::string>& labels);
+int mrow(Node table, const std::string& key);
+std::string get_textbox(Node p);
+
+// Matter-field keys and their label variants, tried in order.
+const std::vector<std::pair<std::string, std::vector<std::string>>>& matter_fields();
+
+}  // namespace qv::legal500_old
