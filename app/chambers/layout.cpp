@@ -1,0 +1,184 @@
+#include "chambers/layout.h"
+
+#include "docx_io/text.h"
+#include "util/text.h"
+
+#include <algorithm>
+#include <set>
+
+namespace qv::chambers {
+
+using text::Regex;
+
+const std::vector<std::string> SPECIAL = {"A4", "B8", "B9", "D0", "E0"};
+const std::vector<std::string> HEADS_NEEDLE = {"Head or Heads", "Department Head"};
+
+const std::vector<std::pair<std::string, std::string>> COVERAGE_LABELS = {
+    {"B1", "Department name"},
+    {"B2", "Number of partners"},
+    {"B3", "Number of other lawyers"},
+    {"B8", "Hires / departures"},
+    {"B9", "Ranked lawyers"},
+    {"C2", "Feedback on rankings"},
+    {"D0", "Publishable clients"},
+    {"E0", "Confidential clients"},
+    {"D5", "Lead lawyer"},
+    {"D6", "Other team members"},
+    {"D7", "Other firms advising"},
+    {"D8", "Date / status"},
+    {"D9", "Other information (press coverage)"},
+};
+
+bool is_special(std::string_view code) { return std::find(SPECIAL.begin(), SPECIAL.end(), code) != SPECIAL.end(); }
+
+bool is_matter_code(std::string_view code) {
+  return code.size() == 2 && (code[0] == 'D' || code[0] == 'E') && code[1] >= '1' && code[1] <= '9';
+}
+
+std::string first_cell_text(Node row) {
+  auto cells = docx_io::row_cells(row);
+  return cells.empty() ? std::string() : docx_io::cell_text(cells[0]);
+}
+
+std::optional<std::string> field_code(std::string_view text) {
+  static const Regex code_re(R"(^([A-E]\d{1,2})\b)");
+  if (auto m = code_re.match(text)) return m.group(1);
+  return std::nullopt;
+}
+
+namespace {
+std::string one_line(std::string_view text) { return text::trim(text::replace_all(text, "\n", " ")); }
+}  // namespace
+
+std::optional<MatterHeading> matter_heading(std::string_view text) {
+  static const Regex title_re(
+      R"(^(?<kind>publishable|non-?publishable|confidential)\s+matter\s+(?<num>\d+)\s*[:.–—-]?\s*(?<title>.*)$)",
+      text::kIgnoreCase | text::kDotAll);
+  auto m = title_re.match(one_line(text));
+  if (!m) return std::nullopt;
+  MatterHeading h;
+  h.section = text::starts_with(text::lower(m.group("kind")), "publishable") ? Section::Pub : Section::Conf;
+  h.number = m.group("num");
+  h.title = m.group("title");
+  return h;
+}
+
+std::string label_key(std::string_view label) {
+  static const Regex non_alnum(R"([^a-z0-9]+)");
+  std::string first(label.substr(0, std::min(label.find('\n'), label.size())));
+  std::string key = text::strip_chars(non_alnum.sub(" ", text::lower(first)), " ");
+  // Only ASCII is left, so bytes are characters.
+  return key.substr(0, std::min<size_t>(key.size(), 40));
+}
+
+Node find_table(Node body, const std::vector<std::string>& needles) {
+  for (Node tbl : docx_io::iter_tables(body)) {
+    auto rows = docx_io::table_rows(tbl);
+    if (rows.empty()) continue;
+    const std::string t = first_cell_text(rows[0]);
+    for (const auto& n : needles)
+      if (text::contains(t, n)) return tbl;
+  }
+  return {};
+}
+
+std::optional<size_t> data_start_index(const std::vector<Node>& rows, std::string_view label, bool contains) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    auto cells = docx_io::row_cells(rows[i]);
+    if (cells.empty()) continue;
+    bool header = false;
+    if (contains) {
+      std::vector<std::string> texts;
+      for (Node c : cells) texts.push_back(docx_io::cell_text(c));
+      header = text::contains(text::join(texts, " "), label);
+    } else {
+      header = text::trim(docx_io::cell_text(cells[0])) == label;
+    }
+    if (header) return i + 1;
+  }
+  return std::nullopt;
+}
+
+LabelMap learn_field_codes(Node body) {
+  LabelMap known;
+  for (Node tbl : docx_io::iter_tables(body)) {
+    for (Node row : docx_io::table_rows(tbl)) {
+      auto cells = docx_io::row_cells(row);
+      if (cells.empty()) continue;
+      const std::string t = docx_io::cell_text(cells[0]);
+      auto code = field_code(t);
+      if (!code || is_special(*code)) continue;
+      std::string key = label_key(std::string_view(t).substr(code->size()));
+      if (key.empty()) continue;
+      auto& codes = known[key];
+      if (std::find(codes.begin(), codes.end(), *code) == codes.end()) codes.push_back(*code);
+    }
+  }
+  return known;
+}
+
+std::optional<std::string> recover_code(std::string_view text, const LabelMap& known) {
+  static const Regex bare_re(R"(^([A-E])\s+(\S.*)$)", text::kDotAll);
+  if (known.empty()) return std::nullopt;
+  auto m = bare_re.match(text::trim(text));
+  if (!m) return std::nullopt;
+  auto it = known.find(label_key(m.group(2)));
+  if (it == known.end()) return std::nullopt;
+  const std::string letter = m.group(1);
+  for (const auto& code : it->second)
+    if (code.compare(0, 1, letter) == 0) return code;
+  return std::nullopt;
+}
+
+std::vector<FieldEntry> walk_simple_fields(Node body) {
+  const LabelMap known = learn_field_codes(body);
+  std::vector<FieldEntry> out;
+  Section section = Section::Pub;
+  for (Node tbl : docx_io::iter_tables(body)) {
+    const auto rows = docx_io::table_rows(tbl);
+    // The first-cell texts are needed twice (as heading and as next row).
+    std::vector<std::string> texts;
+    texts.reserve(rows.size());
+    for (Node r : rows) texts.push_back(first_cell_text(r));
+    size_t i = 0;
+    while (i < rows.size()) {
+      const std::string& t = texts[i];
+      if (auto h = matter_heading(t)) section = h->section;
+      auto code = field_code(t);
+      if (!code) code = recover_code(t, known);
+      if (!code || is_special(*code)) {
+        ++i;
+        continue;
+      }
+      FieldEntry e{*code, Node(), rows[i], section};
+      if (i + 1 < rows.size() && !field_code(texts[i + 1])) e.answer = rows[i + 1];
+      out.push_back(e);
+      i += e.answer ? 2 : 1;
+    }
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> matter_headings(Node body, bool publishable) {
+  const Section want = publishable ? Section::Pub : Section::Conf;
+  std::vector<std::pair<std::string, std::string>> out;
+  for (Node tbl : docx_io::iter_tables(body))
+    for (Node row : docx_io::table_rows(tbl)) {
+      auto h = matter_heading(first_cell_text(row));
+      if (h && h->section == want) out.emplace_back(h->number, text::strip_chars(h->title, " .;:-–—"));
+    }
+  return out;
+}
+
+std::pair<std::vector<std::string>, std::vector<std::string>> coverage(Node body) {
+  std::set<std::string> present;
+  for (Node tbl : docx_io::iter_tables(body))
+    for (Node row : docx_io::table_rows(tbl))
+      if (auto code = field_code(first_cell_text(row))) present.insert(text::upper(*code));
+  if (text::contains(text::lower(docx_io::body_text(body)), text::lower(LAWYERS_NEEDLE))) present.insert("B9");
+  std::pair<std::vector<std::string>, std::vector<std::string>> out;
+  for (const auto& [code, label] : COVERAGE_LABELS) (present.count(code) ? out.first : out.second).push_back(label);
+  return out;
+}
+
+}  // namespace qv::chambers
