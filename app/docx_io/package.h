@@ -44,6 +44,8 @@ class Document {
  public:
   // Reads the whole package. Throws PackageError.
   explicit Document(const std::string& path);
+  // Stops being the image source when it goes.
+  ~Document();
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
@@ -59,9 +61,16 @@ class Document {
   void ensure_content_type(const std::string& ext);
 
   // Rich-content operations (defined with the rich content transfer).
-  void relink_stashed_links();
-  void relink_stashed_images();
+  // New external hyperlink relationship to `url`; returns its id.
+  std::string add_hyperlink(const std::string& url);
+  // New picture part "word/media/qvimg<n>.<ext>" with its content type; returns the relationship id.
+  std::string add_image(const std::string& data, const std::string& ext);
+  // Declares v, o and w10 on the written root (copied VML pictures need them).
   void ensure_vml_namespaces();
+  // "_qvurl" markers -> external hyperlink relationships (called by save).
+  void relink_stashed_links();
+  // "_qvimg" markers -> picture parts and relationships (called by save, after the links).
+  void relink_stashed_images();
 
   std::string path;
   std::map<std::string, std::string> parts;  // every entry but the main part

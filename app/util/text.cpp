@@ -236,6 +236,18 @@ std::string from_u32(std::u32string_view s) {
 
 size_t length(std::string_view s) { return to_u32(s).size(); }
 
+std::optional<long> digits_value(std::string_view s) {
+  auto u = to_u32(s);
+  if (u.empty() || u.size() > 18) return std::nullopt;
+  long v = 0;
+  for (char32_t c : u) {
+    int32_t d = u_charDigitValue(static_cast<UChar32>(c));
+    if (d < 0 || d > 9) return std::nullopt;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
 // ---------------------------------------------------------------- Regex
 
 struct Regex::Impl {

@@ -42,6 +42,8 @@ std::u32string to_u32(std::string_view s);
 std::string from_u32(std::u32string_view s);
 // Number of code points.
 size_t length(std::string_view s);
+// Value of a string of Unicode decimal digits ("2024", "٢٠٢٤"); nullopt otherwise.
+std::optional<long> digits_value(std::string_view s);
 
 class Regex;
 struct MatchBuilder;

@@ -1,0 +1,19 @@
+#include "docx_io/settings.h"
+
+namespace qv::docx_io {
+
+Settings& settings() {
+  static Settings s;
+  return s;
+}
+
+ActiveFontScope::ActiveFontScope(const std::string& font) { settings().active_font = font; }
+ActiveFontScope::~ActiveFontScope() { settings().active_font.reset(); }
+
+ColorMapScope::ColorMapScope(ColorMap m) { settings().color_map = std::move(m); }
+ColorMapScope::~ColorMapScope() { settings().color_map.clear(); }
+
+NoColorCtx::NoColorCtx() : prev_(settings().no_color) { settings().no_color = true; }
+NoColorCtx::~NoColorCtx() { settings().no_color = prev_; }
+
+}  // namespace qv::docx_io

@@ -1,0 +1,76 @@
+// The Word layer's process-wide settings, all in one place.
+//
+// Formatting options are not passed through every text write; writers set them around
+// their work instead. The pairs that must never outlive a write (active font, colour
+// map, no-colour flag) are set through the scope guards below, which clear them on
+// every exit path, failures included. None of this is locked: one conversion runs at a time.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace qv::docx_io {
+
+class Document;
+
+// Run text (trimmed) -> colour value ("C00000"), as found in a source document.
+using ColorMap = std::map<std::string, std::string>;
+
+// A captured picture: its bytes and its lower-case extension without the dot.
+struct StashedImage {
+  std::string data;
+  std::string ext;
+};
+
+struct Settings {
+  // Font forced onto the runs of every write; absent leaves fonts as they are.
+  std::optional<std::string> active_font;
+  // Colour for a written run whose whole trimmed text is a key.
+  ColorMap color_map;
+  // While on, the colour map is not applied.
+  bool no_color = false;
+  // Package that pictures are read from during capture; a Document clears it when it dies.
+  const Document* img_src = nullptr;
+  // Stash id ("qvimg7") -> picture. Grows for the life of the process.
+  std::map<std::string, StashedImage> img_stash;
+  std::uint64_t img_seq = 0;
+  // Last content-control id issued; the first new id is "800000001".
+  std::uint64_t id_counter = 800000000;
+};
+
+// The one instance.
+Settings& settings();
+
+// Sets the active font for its lifetime; clears it (absent) when it ends.
+class ActiveFontScope {
+ public:
+  explicit ActiveFontScope(const std::string& font);
+  ~ActiveFontScope();
+  ActiveFontScope(const ActiveFontScope&) = delete;
+  ActiveFontScope& operator=(const ActiveFontScope&) = delete;
+};
+
+// Installs a colour map for its lifetime; empties the map when it ends.
+class ColorMapScope {
+ public:
+  explicit ColorMapScope(ColorMap m);
+  ~ColorMapScope();
+  ColorMapScope(const ColorMapScope&) = delete;
+  ColorMapScope& operator=(const ColorMapScope&) = delete;
+};
+
+// Turns the no-colour flag on for its lifetime and restores the previous value, so scopes nest.
+class NoColorCtx {
+ public:
+  NoColorCtx();
+  ~NoColorCtx();
+  NoColorCtx(const NoColorCtx&) = delete;
+  NoColorCtx& operator=(const NoColorCtx&) = delete;
+
+ private:
+  bool prev_;
+};
+
+}  // namespace qv::docx_io
