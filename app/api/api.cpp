@@ -6,6 +6,7 @@
 #include "docx_io/element.h"
 #include "docx_io/package.h"
 #include "legal500_old/legal500_old.h"
+#include "mapping/mapping.h"
 #include "util/fs.h"
 #include "util/text.h"
 #include "xlsx_io/xlsx_io.h"
@@ -59,14 +60,6 @@ const std::map<std::string, OutputName> OUTPUT_NAME = {
     {"legal500", {"Legal500_Submission_Template", ".docx"}},
     {"chambers_ref", {"Chambers_Referee_Spreadsheet", ".xlsx"}},
     {"legal500_ref", {"Legal500_Referee_Spreadsheet", ".xlsx"}},
-};
-
-// TODO(window): use mapping::DIRECTION_LABEL once the mapping module lands.
-const std::map<std::string, std::string> DIRECTION = {
-    {"legal500->chambers", "Legal 500  →  Chambers"},
-    {"chambers->legal500", "Chambers  →  Legal 500"},
-    {"chambers_ref->legal500_ref", "Chambers referees  →  Legal 500 referees"},
-    {"legal500_ref->chambers_ref", "Legal 500 referees  →  Chambers referees"},
 };
 
 const char* const TIER_LABELS[] = {"Leading partner", "Next-generation partner", "Leading associate"};
@@ -161,8 +154,8 @@ bool is_permission(const std::error_code& ec) {
 }
 
 std::string direction_for(const std::string& src, const std::string& tgt) {
-  auto it = DIRECTION.find(src + "->" + tgt);
-  return it != DIRECTION.end() ? it->second : src + " → " + tgt;
+  auto it = mapping::DIRECTION_LABEL.find(src + "->" + tgt);
+  return it != mapping::DIRECTION_LABEL.end() ? it->second : src + " → " + tgt;
 }
 
 json optional_list(const std::optional<std::vector<std::string>>& v) {

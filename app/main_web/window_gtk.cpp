@@ -4,18 +4,16 @@
 #if !defined(_WIN32) && !defined(__APPLE__)
 
 #include "main_web/window.h"
+#include "main_web/worker.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <functional>
 #include <future>
 #include <iostream>
-#include <mutex>
 #include <string_view>
 #include <thread>
 #include <unistd.h>
@@ -48,57 +46,6 @@ const char kBridgeScript[] = R"JS((() => {
     ready: (info) => post({ ready: info || {} }),
   });
 })();)JS";
-
-// Jobs run one after another on one thread, so no two host operations overlap.
-class Worker {
- public:
-  Worker() : thread_([this] { loop(); }) {}
-  ~Worker() { stop(); }
-
-  void post(std::function<void()> job) {
-    std::lock_guard lock(mu_);
-    jobs_.push_back(std::move(job));
-    cv_.notify_one();
-  }
-  bool busy() {
-    std::lock_guard lock(mu_);
-    return running_ || !jobs_.empty();
-  }
-  void stop() {
-    {
-      std::lock_guard lock(mu_);
-      if (stopping_) return;
-      stopping_ = true;
-      jobs_.clear();
-      cv_.notify_one();
-    }
-    thread_.join();
-  }
-
- private:
-  void loop() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (stopping_) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-        running_ = true;
-      }
-      job();
-      std::lock_guard lock(mu_);
-      running_ = false;
-    }
-  }
-
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> jobs_;
-  bool running_ = false, stopping_ = false;
-  std::thread thread_;
-};
 
 // Runs `fn` on the main loop and waits for it; used by the worker to show dialogs.
 template <class T>

@@ -1,4 +1,9 @@
 #include "main_web/startup.h"
+#include "main_web/worker.h"
+
+#include <atomic>
+#include <future>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +89,35 @@ TEST(ResourcePath, PrefersTheInstalledDataFolder) {
   fs::create_directories(root / "share" / "quorvane" / "webui");
   EXPECT_EQ(qv::main_web::resource_root((root / "bin").string()), (root / "share" / "quorvane").string());
   fs::remove_all(root);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Worker, RunsJobsOneAtATimeInOrder) {
+  std::mutex mu;
+  std::vector<int> order;
+  std::atomic<int> inside{0}, overlaps{0};
+  std::promise<void> done;
+  {
+    qv::main_web::Worker worker;
+    for (int i = 0; i < 50; ++i)
+      worker.post([&, i] {
+        if (inside.fetch_add(1) != 0) overlaps++;
+        std::this_thread::yield();
+        {
+          std::lock_guard lock(mu);
+          order.push_back(i);
+        }
+        inside.fetch_sub(1);
+        if (i == 49) done.set_value();
+      });
+    done.get_future().wait();
+  }
+  EXPECT_EQ(overlaps.load(), 0);
+  ASSERT_EQ(order.size(), 50u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
 }
 
 }  // namespace

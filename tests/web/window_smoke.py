@@ -52,9 +52,22 @@ def png_pixels(path):
 
 
 def main():
-    program = sys.argv[1]
+    """window_smoke.py PROGRAM, or window_smoke.py --install BUILD_DIR: installs the build
+    into a temporary prefix first and runs the installed program, which must find its page
+    in the installed data folder."""
     here = os.path.dirname(os.path.abspath(__file__))
     with tempfile.TemporaryDirectory() as tmp:
+        if sys.argv[1] == "--install":
+            prefix = os.path.join(tmp, "prefix")
+            subprocess.run(["cmake", "--install", sys.argv[2], "--prefix", prefix], check=True,
+                           stdout=subprocess.DEVNULL)
+            program = os.path.join(prefix, "bin", "quorvane")
+            for installed in ("share/quorvane/webui/index.html", "share/applications/quorvane.desktop",
+                              "share/icons/hicolor/scalable/apps/quorvane.svg"):
+                if not os.path.isfile(os.path.join(prefix, installed)):
+                    sys.exit(f"not installed: {installed}")
+        else:
+            program = sys.argv[1]
         snapshot = os.path.join(tmp, "window.png")
         env = dict(os.environ, QUORVANE_TEST_SNAPSHOT=snapshot,
                    LSAN_OPTIONS="suppressions=" + os.path.join(here, "lsan.supp"))
