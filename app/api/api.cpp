@@ -291,6 +291,25 @@ json Api::pick_output(const std::string& initial) {
   return chosen.front();
 }
 
+json dialog_record(const std::string& sfmt, const std::string& tfmt, const model::Model& m, const json& target_used) {
+  const model::Lawyers& l = m.lawyers;
+  const std::vector<model::Person>* tiers[] = {&l.leading_individuals, &l.next_gen, &l.rising_stars};
+  bool has_lawyers = !l.leading_individuals.empty() || !l.next_gen.empty() || !l.rising_stars.empty();
+  if (sfmt == "chambers" && tfmt == "legal500" && has_lawyers) {
+    json names = json::array();
+    for (const auto* list : tiers)
+      for (const auto& p : *list) names.push_back(p.name);
+    return json{{"needs", "tiers"}, {"direction", "Chambers → Legal 500"}, {"target_used", target_used}, {"lawyers", names}};
+  }
+  if (tfmt == "chambers" && has_lawyers) {
+    json lawyers = json::array();
+    for (int t = 0; t < 3; ++t)
+      for (const auto& p : *tiers[t]) lawyers.push_back(json{{"name", p.name}, {"tier", TIER_LABELS[t]}});
+    return json{{"needs", "ranked"}, {"direction", "Legal 500 → Chambers"}, {"target_used", target_used}, {"lawyers", lawyers}};
+  }
+  return json{{"needs", nullptr}, {"target_used", target_used}, {"direction", direction_for(sfmt, tfmt)}};
+}
+
 json Api::prepare(const std::string& source, const std::string& target) {
   try {
     if (xlsx_io::is_xlsx(source) || xlsx_io::is_xlsx(target))
@@ -308,24 +327,7 @@ json Api::prepare(const std::string& source, const std::string& target) {
                   {"direction", label_of(sfmt) + " → " + label_of(tfmt) + " (carry-forward)"}};
 
     model::Model m = *sfmt == "legal500" ? convert::l500_read(*sdoc) : chambers::read(*sdoc);
-    const model::Lawyers& l = m.lawyers;
-    bool has_lawyers = !l.leading_individuals.empty() || !l.next_gen.empty() || !l.rising_stars.empty();
-    if (*sfmt == "chambers" && *tfmt == "legal500" && has_lawyers) {
-      json names = json::array();
-      for (const auto* list : {&l.leading_individuals, &l.next_gen, &l.rising_stars})
-        for (const auto& p : *list) names.push_back(p.name);
-      return json{{"needs", "tiers"}, {"direction", "Chambers → Legal 500"}, {"target_used", used}, {"lawyers", names}};
-    }
-    if (*tfmt == "chambers" && has_lawyers) {
-      json lawyers = json::array();
-      int tier = 0;
-      for (const auto* list : {&l.leading_individuals, &l.next_gen, &l.rising_stars}) {
-        for (const auto& p : *list) lawyers.push_back(json{{"name", p.name}, {"tier", TIER_LABELS[tier]}});
-        ++tier;
-      }
-      return json{{"needs", "ranked"}, {"direction", "Legal 500 → Chambers"}, {"target_used", used}, {"lawyers", lawyers}};
-    }
-    return json{{"needs", nullptr}, {"target_used", used}, {"direction", direction_for(*sfmt, *tfmt)}};
+    return dialog_record(*sfmt, *tfmt, m, used);
   } catch (const convert::ConvertError& e) {
     return error_record(e.what());
   } catch (const std::exception& e) {

@@ -85,6 +85,11 @@ class Api {
   std::set<std::string> produced_;
 };
 
+// The prepare record for two different formats once the source is read: which lawyer
+// dialog the page must show, if any.
+json dialog_record(const std::string& source_format, const std::string& target_format, const model::Model& source,
+                   const json& target_used);
+
 // `fmt` and `label` of a file on disk, sniffing legacy Word files; never throws.
 json file_format(const std::string& path);
 

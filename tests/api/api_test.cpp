@@ -345,3 +345,43 @@ TEST(Call, DispatchesByNameAndRejectsMalformedArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+qv::model::Person person(const std::string& name) {
+  qv::model::Person p;
+  p.name = name;
+  return p;
+}
+
+TEST(DialogRecord, AsksForTiersOrRankedOnlyWhenThereAreLawyers) {
+  using qv::api::dialog_record;
+  qv::model::Model none;
+  qv::model::Model some;
+  some.lawyers.leading_individuals = {person("Ada Byrne"), person("")};
+  some.lawyers.next_gen = {person("Ben Osei")};
+  some.lawyers.rising_stars = {person("Chloé Martin")};
+  const json used = {"submitted by: Harcourt LLP", "3 clients"};
+
+  EXPECT_EQ(dialog_record("chambers", "legal500", some, used),
+            (json{{"needs", "tiers"},
+                  {"direction", "Chambers → Legal 500"},
+                  {"target_used", used},
+                  {"lawyers", {"Ada Byrne", "", "Ben Osei", "Chloé Martin"}}}));
+  EXPECT_EQ(dialog_record("legal500", "chambers", some, nullptr),
+            (json{{"needs", "ranked"},
+                  {"direction", "Legal 500 → Chambers"},
+                  {"target_used", nullptr},
+                  {"lawyers",
+                   {{{"name", "Ada Byrne"}, {"tier", "Leading partner"}},
+                    {{"name", ""}, {"tier", "Leading partner"}},
+                    {{"name", "Ben Osei"}, {"tier", "Next-generation partner"}},
+                    {{"name", "Chloé Martin"}, {"tier", "Leading associate"}}}}}));
+  // Without lawyers: the direction table's label, two spaces around the arrow.
+  EXPECT_EQ(dialog_record("chambers", "legal500", none, nullptr),
+            (json{{"needs", nullptr}, {"target_used", nullptr}, {"direction", "Chambers  →  Legal 500"}}));
+  EXPECT_EQ(dialog_record("legal500", "chambers", none, used)["direction"], "Legal 500  →  Chambers");
+  EXPECT_EQ(dialog_record("legal500", "odd", some, nullptr)["direction"], "legal500 → odd");
+}
+
+}  // namespace
