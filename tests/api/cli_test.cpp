@@ -110,4 +110,24 @@ TEST(Cli, PrintsOneRecordAndExitsByItsOutcome) {
   EXPECT_TRUE(parsed(r).contains("error"));
 }
 
+TEST(Cli, ConvertWritesBesideTheTargetUnderTheSuggestedName) {
+  auto dir = qv::test::temp_dir();
+  auto filled = make_docx(dir, "filled.docx", para("A1 Firm name"));
+  auto blank = make_docx(dir, "blank.docx", para("A1 Firm name"));
+
+  CliRun r = cli({"convert", filled, blank});
+  ASSERT_EQ(r.status, 0) << r.out;
+  json rec = parsed(r);
+  EXPECT_EQ(rec["ok"], true);
+  EXPECT_EQ(rec["output"], dir + "/Chambers_Submission_Template - CONVERTED.docx");
+  EXPECT_EQ(rec["direction"], "Chambers → Chambers (carry-forward / new year)");
+  EXPECT_TRUE(rec["summary"].is_array() && rec["warnings"].is_array());
+  EXPECT_EQ(parsed(cli({"read", rec["output"]}))["format"], "chambers");
+  EXPECT_EQ(parsed(cli({"convert", filled, blank}))["output"], dir + "/Chambers_Submission_Template - CONVERTED (2).docx");
+
+  r = cli({"convert", dir + "/old.xls", blank});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(parsed(r)["error"].get<std::string>().rfind("Old binary Excel (.xls) is not supported. Open the SOURCE", 0), 0u);
+}
+
 }  // namespace
