@@ -56,7 +56,7 @@ std::optional<std::string> detect_format_path(const std::string& path) {
   try {
     if (xlsx_io::is_xlsx(path)) return referees::referee_format_path(path);
     if (doc_convert::is_legacy_doc(path)) return "legacy_doc";
-    Document doc(path);
+    Document doc(path, Document::MainOnly{});
     return detect_format(doc);
   } catch (const std::exception&) {
     return std::nullopt;

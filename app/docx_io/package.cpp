@@ -32,6 +32,20 @@ Document::Document(const std::string& p) : path(p) {
   } catch (const zip::ZipError& e) {
     throw PackageError(kind_of(e.kind()), e.what());
   }
+  load(entries);
+}
+
+Document::Document(const std::string& p, MainOnly) : path(p), main_only_(true) {
+  std::vector<zip::Entry> entries;
+  try {
+    entries = zip::read_some(p, {MAIN_PART, MAIN_RELS});
+  } catch (const zip::ZipError& e) {
+    throw PackageError(kind_of(e.kind()), e.what());
+  }
+  load(entries);
+}
+
+void Document::load(std::vector<zip::Entry>& entries) {
   bool have_main = false;
   for (auto& e : entries) {
     names.push_back(e.name);
@@ -109,6 +123,7 @@ std::string Document::to_xml_bytes() const {
 }
 
 void Document::save(const std::string& out_path) {
+  if (main_only_) throw std::logic_error("a package opened for inspection only cannot be saved");
   relink_stashed_links();
   relink_stashed_images();
   zip::Entry main{MAIN_PART, to_xml_bytes()};
@@ -194,6 +209,8 @@ void Document::ensure_content_type(const std::string& ext) {
   pugi::xml_node d = croot.prepend_child("ct:Default");
   d.append_attribute("Extension") = ext.c_str();
   d.append_attribute("ContentType") = ctype.c_str();
+  // Written as Word writes it, with a default namespace: LibreOffice cannot read a prefixed one.
+  xml::register_namespace("", xml::NS_CT);
   it->second = xml_decl_lf() + xml::serialize(croot);
 }
 

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace qv::zip {
+struct Entry;
+}
+
 namespace qv::docx_io {
 
 enum class PackageErrorKind { NotZip, Damaged, MissingMain, Xml, Io, TooLarge };
@@ -44,6 +48,10 @@ class Document {
  public:
   // Reads the whole package. Throws PackageError.
   explicit Document(const std::string& path);
+  // Reads only the main part (and its relationships): enough to judge a picked file
+  // without inflating pictures. Such a Document must not be saved.
+  struct MainOnly {};
+  Document(const std::string& path, MainOnly);
   // Stops being the image source when it goes.
   ~Document();
   Document(const Document&) = delete;
@@ -81,6 +89,10 @@ class Document {
   pugi::xml_node body;
   std::string orig_root_attrs;
   std::map<std::string, std::string> rels;   // id -> target, as opened
+
+ private:
+  void load(std::vector<qv::zip::Entry>& entries);
+  bool main_only_ = false;
 };
 
 }  // namespace qv::docx_io

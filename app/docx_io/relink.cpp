@@ -1,16 +1,71 @@
-// Stand-ins until the rich transfer lands: nothing is stashed, so nothing to relink.
+// Completing carried-in links and pictures inside the receiving package.
 #include "docx_io/package.h"
+#include "docx_io/rich.h"
 #include "docx_io/settings.h"
+#include "docx_io/xml.h"
+
+#include <cstring>
 
 namespace qv::docx_io {
 
 Document::~Document() {
   if (settings().img_src == this) settings().img_src = nullptr;
 }
+
 std::string Document::add_hyperlink(const std::string& url) { return add_rel(REL_HYPERLINK, url, true); }
-std::string Document::add_image(const std::string&, const std::string&) { return {}; }
-void Document::relink_stashed_links() {}
-void Document::relink_stashed_images() {}
-void Document::ensure_vml_namespaces() {}
+
+std::string Document::add_image(const std::string& data, const std::string& ext) {
+  int n = 1;
+  while (parts.count("word/media/qvimg" + std::to_string(n) + "." + ext)) ++n;
+  std::string leaf = "media/qvimg" + std::to_string(n) + "." + ext;
+  parts["word/" + leaf] = data;
+  names.push_back("word/" + leaf);
+  ensure_content_type(ext);
+  return add_rel(REL_IMAGE, leaf);
+}
+
+void Document::ensure_vml_namespaces() {
+  const std::pair<const char*, const char*> vml[] = {{"v", xml::NS_V}, {"o", xml::NS_O}, {"w10", xml::NS_W10}};
+  for (auto [prefix, uri] : vml) {
+    xml::register_namespace(prefix, uri);
+    std::string decl = std::string("xmlns:") + prefix + "=";
+    if (orig_root_attrs.find(decl) == std::string::npos) orig_root_attrs += " " + decl + "\"" + uri + "\"";
+  }
+}
+
+void Document::relink_stashed_links() {
+  for (Node h : iter(root, "w:hyperlink")) {
+    pugi::xml_attribute mark = h.attribute(QV_URL);
+    if (!mark) continue;
+    std::string url = mark.value();
+    h.remove_attribute(mark);
+    if (url.empty()) continue;
+    std::string id = add_hyperlink(url);
+    pugi::xml_attribute rid = h.attribute(R_ID);
+    if (!rid) rid = h.append_attribute(R_ID);
+    rid.set_value(id.c_str());
+  }
+}
+
+void Document::relink_stashed_images() {
+  bool vml = false;
+  for (Node e : iter_all(root)) {
+    pugi::xml_attribute mark = e.attribute(QV_IMG);
+    if (!mark) continue;
+    std::string key = mark.value();
+    e.remove_attribute(mark);
+    auto it = settings().img_stash.find(key);
+    if (it == settings().img_stash.end()) continue;
+    std::string id = add_image(it->second.data, it->second.ext);
+    std::string_view name = e.name();
+    bool imagedata = name.substr(name.find(':') + 1) == "imagedata";
+    const char* attr = imagedata ? R_ID : "r:embed";
+    pugi::xml_attribute ref = e.attribute(attr);
+    if (!ref) ref = e.append_attribute(attr);
+    ref.set_value(id.c_str());
+    vml = vml || imagedata;
+  }
+  if (vml) ensure_vml_namespaces();
+}
 
 }  // namespace qv::docx_io

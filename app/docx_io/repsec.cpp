@@ -1,20 +1,90 @@
-// Stand-ins until repeating sections land.
 #include "docx_io/repsec.h"
+
+#include "docx_io/settings.h"
 
 namespace qv::docx_io {
 
-bool is_repeating_section(Node) { return false; }
-bool is_repeating_item(Node) { return false; }
-bool is_hidden_row_item(Node) { return false; }
-std::vector<Node> repsec_items(Node) { return {}; }
-std::vector<Node> find_repeating_sections(Node) { return {}; }
-Node find_repsec_by_tag(Node, std::string_view) { return {}; }
-Node find_repsec_by_inner_tag(Node, std::string_view) { return {}; }
-std::string new_id() { return {}; }
-void reassign_sdt_ids(Node) {}
-Node add_repsec_item(Node, std::size_t) { return {}; }
-void remove_repsec_item(Node, Node) {}
-std::vector<Node> ensure_min_repsec_items(Node, std::size_t) { return {}; }
-std::vector<Node> ensure_repsec_count(Node, std::size_t) { return {}; }
+bool is_repeating_section(Node sdt) { return static_cast<bool>(sdt_pr(sdt).child("w15:repeatingSection")); }
+bool is_repeating_item(Node sdt) { return static_cast<bool>(sdt_pr(sdt).child("w15:repeatingSectionItem")); }
+
+bool is_hidden_row_item(Node item) {
+  return static_cast<bool>(sdt_content(item).child("w:tr").child("w:trPr").child("w:hidden"));
+}
+
+std::vector<Node> repsec_items(Node repsec) {
+  std::vector<Node> out;
+  for (Node c : children(sdt_content(repsec), "w:sdt"))
+    if (is_repeating_item(c) && !is_hidden_row_item(c)) out.push_back(c);
+  return out;
+}
+
+std::vector<Node> find_repeating_sections(Node root) {
+  std::vector<Node> out;
+  for (Node s : iter_sdts(root))
+    if (is_repeating_section(s)) out.push_back(s);
+  return out;
+}
+
+Node find_repsec_by_tag(Node root, std::string_view tag) {
+  for (Node s : find_repeating_sections(root)) {
+    auto t = sdt_tag(s);
+    if (t && *t == tag) return s;
+  }
+  return {};
+}
+
+Node find_repsec_by_inner_tag(Node root, std::string_view inner_tag) {
+  for (Node s : find_repeating_sections(root))
+    for (Node inner : iter_sdts(s)) {
+      if (inner == s) continue;
+      auto t = sdt_tag(inner);
+      if (t && *t == inner_tag) return s;
+    }
+  return {};
+}
+
+std::string new_id() { return std::to_string(++settings().id_counter); }
+
+void reassign_sdt_ids(Node elem) {
+  for (Node pr : iter(elem, "w:sdtPr"))
+    if (Node id = pr.child("w:id")) {
+      pugi::xml_attribute v = id.attribute("w:val");
+      if (!v) v = id.append_attribute("w:val");
+      v.set_value(new_id().c_str());
+    }
+}
+
+Node add_repsec_item(Node repsec, std::size_t template_index) {
+  auto items = repsec_items(repsec);
+  if (items.empty()) return {};
+  Node tmpl = template_index < items.size() ? items[template_index] : items.front();
+  Node copy = sdt_content(repsec).insert_copy_after(tmpl, items.back());
+  reassign_sdt_ids(copy);
+  return copy;
+}
+
+void remove_repsec_item(Node repsec, Node item) {
+  Node content = sdt_content(repsec);
+  if (content && item && item.parent() == content) content.remove_child(item);
+}
+
+std::vector<Node> ensure_min_repsec_items(Node repsec, std::size_t n) {
+  auto items = repsec_items(repsec);
+  if (items.empty()) return {};
+  while (items.size() < n) {
+    add_repsec_item(repsec, 0);
+    items = repsec_items(repsec);
+  }
+  return items;
+}
+
+std::vector<Node> ensure_repsec_count(Node repsec, std::size_t n) {
+  auto items = ensure_min_repsec_items(repsec, n);
+  while (items.size() > n && items.size() > 1) {
+    remove_repsec_item(repsec, items.back());
+    items.pop_back();
+  }
+  return items;
+}
 
 }  // namespace qv::docx_io

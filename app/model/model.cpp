@@ -1,6 +1,6 @@
 #include "model/model.h"
 
-#include "docx_io/element.h"
+#include "docx_io/text.h"
 #include "util/text.h"
 
 #include <algorithm>
@@ -69,7 +69,7 @@ using J = nlohmann::ordered_json;
 J rich_json(const Rich& r) {
   if (!has_rich(r)) return nullptr;
   J a = J::array();
-  for (auto p : r->paragraphs) a.push_back(docx_io::text_of(p));
+  for (auto p : r->paragraphs) a.push_back(docx_io::para_text_with_breaks(p));
   return a;
 }
 

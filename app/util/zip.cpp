@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <unordered_set>
@@ -56,7 +57,18 @@ bool has_entry(const std::string& path, const std::string& name) {
   }
 }
 
-std::vector<Entry> read_all(const std::string& path, const Limits& limits) {
+namespace {
+std::vector<Entry> read_entries(const std::string& path, const Limits& limits, const std::vector<std::string>* only);
+}
+
+std::vector<Entry> read_all(const std::string& path, const Limits& limits) { return read_entries(path, limits, nullptr); }
+
+std::vector<Entry> read_some(const std::string& path, const std::vector<std::string>& names, const Limits& limits) {
+  return read_entries(path, limits, &names);
+}
+
+namespace {
+std::vector<Entry> read_entries(const std::string& path, const Limits& limits, const std::vector<std::string>* only) {
   auto z = open_read(path);
   zip_int64_t n = zip_get_num_entries(z.get(), 0);
   if (n < 0) throw ZipError(ZipErrorKind::Damaged, path + ": cannot list entries");
@@ -74,6 +86,7 @@ std::vector<Entry> read_all(const std::string& path, const Limits& limits) {
     Entry e;
     e.name = st.name;
     if (!seen.insert(e.name).second) throw ZipError(ZipErrorKind::Damaged, path + ": duplicate entry " + e.name);
+    if (only && std::find(only->begin(), only->end(), e.name) == only->end()) continue;
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
       throw ZipError(ZipErrorKind::Damaged, path + ": encrypted entry " + e.name);
     uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
@@ -99,6 +112,7 @@ std::vector<Entry> read_all(const std::string& path, const Limits& limits) {
   }
   return out;
 }
+}  // namespace
 
 void write_all(const std::string& path, const std::vector<const Entry*>& entries) {
   int err = 0;

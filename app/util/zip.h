@@ -43,6 +43,11 @@ bool has_entry(const std::string& path, const std::string& name);
 // Duplicate names and encrypted entries are refused as damaged.
 std::vector<Entry> read_all(const std::string& path, const Limits& limits = {});
 
+// Only the named entries that exist (same checks and bounds as read_all), in
+// central-directory order.
+std::vector<Entry> read_some(const std::string& path, const std::vector<std::string>& names,
+                             const Limits& limits = {});
+
 // Writes a new archive at `path` (replacing any file there): each entry Deflate-compressed
 // at the default level and stamped with the current time; names ending in "/" become
 // directory entries. Throws ZipError.

@@ -1,11 +1,81 @@
-// Spreadsheet packages (.xlsx).
+// Spreadsheet packages (.xlsx): just enough to read cell text, write text cells into
+// a template and save it with everything else left as it was.
 #pragma once
 
+#include <pugixml.hpp>
+
+#include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qv::xlsx_io {
 
-// A ZIP archive with an entry "xl/workbook.xml".
+// A ZIP archive with an entry "xl/workbook.xml". Never throws.
 bool is_xlsx(const std::string& path);
+
+// Zero-based column of the leading letters of a reference ("B7" -> 1, "aa1" -> 26);
+// -1 when there are no letters or the column is absurdly large.
+long col_to_idx(std::string_view ref);
+// Inverse of col_to_idx (0 -> "A", 702 -> "AAA"); "" for a negative index.
+std::string idx_to_col(long idx);
+
+enum class WorkbookErrorKind { NotZip, Damaged, MissingWorkbook, Xml, Io, TooLarge };
+
+// Failure to open a workbook or to parse one of its parts. Saving raises
+// docx_io::SaveError, as a Word package does.
+class WorkbookError : public std::runtime_error {
+ public:
+  WorkbookError(WorkbookErrorKind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+  WorkbookErrorKind kind() const { return kind_; }
+
+ private:
+  WorkbookErrorKind kind_;
+};
+
+// One row of a sheet: its 1-based number and the trimmed non-blank cell texts by column.
+struct Row {
+  long long num = 0;
+  std::map<long, std::string> cells;
+};
+
+class Workbook {
+ public:
+  // Reads the whole package, the shared strings and the sheet list. Throws WorkbookError.
+  explicit Workbook(const std::string& path);
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
+
+  // Every row element of the named sheet, in sheet order (an unknown sheet has none).
+  std::vector<Row> rows(const std::string& sheet);
+  // Writes `value` as an inline string, creating the row and cell in order when missing;
+  // the cell's style stays. An empty value leaves the cell empty.
+  void set_cell(const std::string& sheet, long long row_num, long col_idx, const std::string& value);
+  // Writes the package to `out_path` through "<out_path>.tmp"; sheets that were used are
+  // re-serialised, every other member travels byte for byte. Throws docx_io::SaveError.
+  void save(const std::string& out_path);
+
+  std::string path;
+  std::vector<std::string> names;                // archive order
+  std::map<std::string, std::string> contents;   // member name -> bytes
+  std::vector<std::string> shared;               // shared-string table
+  std::vector<std::string> sheets;               // workbook order
+  std::map<std::string, std::string> sheet_paths;  // sheet name -> member name
+
+ private:
+  struct Parsed {
+    pugi::xml_document doc;
+    std::string raw;
+  };
+  // The parsed sheet, parsed on first use; null when the sheet or its member is missing.
+  Parsed* parsed(const std::string& sheet);
+  std::string serialize_sheet(const Parsed& p) const;
+
+  std::map<std::string, std::unique_ptr<Parsed>> parsed_;  // member name -> tree
+  std::vector<std::string> parse_order_;
+};
 
 }  // namespace qv::xlsx_io

@@ -1,4 +1,5 @@
 #include "convert/detect.h"
+#include "doc_convert/detail.h"
 #include "support/support.h"
 #include "util/fs.h"
 
@@ -106,6 +107,7 @@ TEST(Detect, OpenDocMessages) {
                  "Word and 'Save As' .docx, then try again.");
   }
   fs::atomic_write(dir + "/old.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+  doc_convert::detail::Overrides no_converters({});
   try {
     open_doc(dir + "/old.doc", "SOURCE");
     FAIL();

@@ -1,0 +1,342 @@
+#include "xlsx_io/xlsx_io.h"
+
+#include "docx_io/package.h"
+#include "docx_io/xml.h"
+#include "util/fs.h"
+#include "util/text.h"
+#include "util/zip.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <optional>
+
+namespace qv::xlsx_io {
+
+namespace {
+
+constexpr const char* WORKBOOK = "xl/workbook.xml";
+constexpr const char* SHARED_STRINGS = "xl/sharedStrings.xml";
+constexpr const char* WORKBOOK_RELS = "xl/_rels/workbook.xml.rels";
+
+WorkbookErrorKind kind_of(zip::ZipErrorKind k) {
+  switch (k) {
+    case zip::ZipErrorKind::NotZip: return WorkbookErrorKind::NotZip;
+    case zip::ZipErrorKind::Io: return WorkbookErrorKind::Io;
+    case zip::ZipErrorKind::TooLarge: return WorkbookErrorKind::TooLarge;
+    default: return WorkbookErrorKind::Damaged;
+  }
+}
+
+void parse_part(pugi::xml_document& doc, const std::string& name, std::string_view bytes) {
+  try {
+    xml::parse(doc, bytes);
+  } catch (const xml::XmlError& e) {
+    throw WorkbookError(e.kind() == xml::XmlErrorKind::TooDeep ? WorkbookErrorKind::TooLarge : WorkbookErrorKind::Xml,
+                        name + ": " + e.what());
+  }
+}
+
+std::optional<long long> parse_int(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+    s.remove_suffix(1);
+  long long v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// Character data directly inside an element.
+std::string own_text(pugi::xml_node e) {
+  std::string out;
+  for (auto c : e.children())
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+  return out;
+}
+
+// Every "t" below `e` in document order. Phonetic guides (rPh) hold a reading of the
+// text, not more text, so they are left out.
+void run_text(pugi::xml_node e, std::string& out) {
+  for (auto c : e.children()) {
+    if (c.type() != pugi::node_element) continue;
+    if (std::strcmp(c.name(), "x:t") == 0) out += own_text(c);
+    else if (std::strcmp(c.name(), "x:rPh") != 0) run_text(c, out);
+  }
+}
+
+std::string run_text(pugi::xml_node e) {
+  std::string out;
+  run_text(e, out);
+  return out;
+}
+
+// Rows and cells may leave out "r"; they then follow the previous one.
+long long row_number(pugi::xml_node row, long long prev) {
+  auto r = parse_int(row.attribute("r").value());
+  return r && *r >= 1 ? *r : prev + 1;
+}
+
+long cell_column(pugi::xml_node c, long prev) {
+  long idx = col_to_idx(c.attribute("r").value());
+  return idx >= 0 ? idx : prev + 1;
+}
+
+// [start, end] of the first start tag whose local name is `local`; npos when none.
+std::pair<size_t, size_t> find_start_tag(std::string_view text, std::string_view local) {
+  size_t pos = 0;
+  while ((pos = text.find('<', pos)) != std::string_view::npos) {
+    size_t p = pos + 1, q = p;
+    while (q < text.size() && !std::strchr(" \t\r\n/>", text[q])) ++q;
+    if (q >= text.size()) break;
+    std::string_view name = text.substr(p, q - p);
+    if (!name.empty() && name[0] != '?' && name[0] != '!' && name[0] != '/') {
+      size_t colon = name.find(':');
+      if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) == local) {
+        size_t close = text.find('>', q);
+        if (close == std::string_view::npos) break;
+        return {pos, close};
+      }
+    }
+    pos = p;
+  }
+  return {std::string_view::npos, std::string_view::npos};
+}
+
+}  // namespace
+
+long col_to_idx(std::string_view ref) {
+  long long n = 0;
+  size_t i = 0;
+  for (; i < ref.size(); ++i) {
+    char c = ref[i];
+    int d;
+    if (c >= 'A' && c <= 'Z') d = c - 'A' + 1;
+    else if (c >= 'a' && c <= 'z') d = c - 'a' + 1;
+    else break;
+    n = n * 26 + d;
+    if (n > (1LL << 30)) return -1;
+  }
+  return i == 0 ? -1 : static_cast<long>(n - 1);
+}
+
+std::string idx_to_col(long idx) {
+  if (idx < 0) return "";
+  std::string out;
+  long long n = static_cast<long long>(idx) + 1;
+  while (n > 0) {
+    long long rem = (n - 1) % 26;
+    out.push_back(static_cast<char>('A' + rem));
+    n = (n - 1) / 26;
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+Workbook::Workbook(const std::string& p) : path(p) {
+  std::vector<zip::Entry> entries;
+  try {
+    entries = zip::read_all(p);
+  } catch (const zip::ZipError& e) {
+    throw WorkbookError(kind_of(e.kind()), e.what());
+  }
+  for (auto& e : entries) {
+    names.push_back(e.name);
+    contents[e.name] = std::move(e.data);
+  }
+  auto wb = contents.find(WORKBOOK);
+  if (wb == contents.end())
+    throw WorkbookError(WorkbookErrorKind::MissingWorkbook, "not a spreadsheet (missing xl/workbook.xml)");
+
+  if (auto it = contents.find(SHARED_STRINGS); it != contents.end()) {
+    pugi::xml_document sd;
+    parse_part(sd, SHARED_STRINGS, it->second);
+    for (auto si : sd.document_element().children("x:si")) shared.push_back(run_text(si));
+  }
+
+  pugi::xml_document wd;
+  parse_part(wd, WORKBOOK, wb->second);
+  std::map<std::string, std::string> targets;
+  if (auto it = contents.find(WORKBOOK_RELS); it != contents.end()) {
+    pugi::xml_document rd;
+    parse_part(rd, WORKBOOK_RELS, it->second);
+    for (auto c : rd.document_element().children())
+      if (c.type() == pugi::node_element) targets[c.attribute("Id").value()] = c.attribute("Target").value();
+  }
+  for (auto s : wd.document_element().child("x:sheets").children("x:sheet")) {
+    std::string target;
+    if (auto t = targets.find(s.attribute("r:id").value()); t != targets.end()) target = t->second;
+    if (!target.empty() && target[0] == '/') target.erase(0, target.find_first_not_of('/'));
+    else if (!target.empty() && target.rfind("xl/", 0) != 0) target = "xl/" + target;
+    std::string name = s.attribute("name").value();
+    sheets.push_back(name);
+    sheet_paths.emplace(name, target);
+  }
+}
+
+Workbook::Parsed* Workbook::parsed(const std::string& sheet) {
+  auto sp = sheet_paths.find(sheet);
+  if (sp == sheet_paths.end()) return nullptr;
+  const std::string& member = sp->second;
+  if (auto it = parsed_.find(member); it != parsed_.end()) return it->second.get();
+  auto c = contents.find(member);
+  if (c == contents.end()) return nullptr;
+  auto p = std::make_unique<Parsed>();
+  parse_part(p->doc, member, c->second);
+  p->raw = c->second;
+  parse_order_.push_back(member);
+  return (parsed_[member] = std::move(p)).get();
+}
+
+std::vector<Row> Workbook::rows(const std::string& sheet) {
+  std::vector<Row> out;
+  Parsed* p = parsed(sheet);
+  if (!p) return out;
+  auto cell_value = [&](pugi::xml_node c) -> std::string {
+    std::string_view t = c.attribute("t").value();
+    if (t == "s") {
+      auto v = c.child("x:v");
+      if (!v) return "";
+      auto i = parse_int(own_text(v));
+      if (!i || *i < 0 || static_cast<unsigned long long>(*i) >= shared.size()) return "";
+      return shared[static_cast<size_t>(*i)];
+    }
+    if (t == "inlineStr") {
+      auto is = c.child("x:is");
+      return is ? run_text(is) : "";
+    }
+    return own_text(c.child("x:v"));
+  };
+  long long prev_row = 0;
+  for (auto row : p->doc.document_element().child("x:sheetData").children("x:row")) {
+    Row r;
+    r.num = prev_row = row_number(row, prev_row);
+    long prev_col = -1;
+    for (auto c : row.children("x:c")) {
+      prev_col = cell_column(c, prev_col);
+      std::string v = text::trim(cell_value(c));
+      if (!v.empty()) r.cells[prev_col] = std::move(v);
+    }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+void Workbook::set_cell(const std::string& sheet, long long row_num, long col_idx, const std::string& value) {
+  Parsed* p = parsed(sheet);
+  if (!p || row_num < 1 || col_idx < 0) return;
+  pugi::xml_node data = p->doc.document_element().child("x:sheetData");
+  if (!data) return;
+
+  pugi::xml_node row, row_after;
+  long long prev_row = 0;
+  for (auto r : data.children("x:row")) {
+    prev_row = row_number(r, prev_row);
+    if (prev_row == row_num) {
+      row = r;
+      break;
+    }
+    if (prev_row > row_num && !row_after) row_after = r;
+  }
+  if (!row) {
+    row = row_after ? data.insert_child_before("x:row", row_after) : data.append_child("x:row");
+    row.append_attribute("r") = std::to_string(row_num).c_str();
+  }
+
+  pugi::xml_node cell, cell_after;
+  long prev_col = -1;
+  for (auto c : row.children("x:c")) {
+    prev_col = cell_column(c, prev_col);
+    if (prev_col == col_idx) {
+      cell = c;
+      break;
+    }
+    if (prev_col > col_idx && !cell_after) cell_after = c;
+  }
+  if (!cell) {
+    cell = cell_after ? row.insert_child_before("x:c", cell_after) : row.append_child("x:c");
+    cell.append_attribute("r") = (idx_to_col(col_idx) + std::to_string(row_num)).c_str();
+  }
+
+  while (cell.first_child()) cell.remove_child(cell.first_child());
+  cell.remove_attribute("t");
+  if (value.empty()) return;
+  cell.append_attribute("t") = "inlineStr";
+  auto t = cell.append_child("x:is").append_child("x:t");
+  t.append_attribute("xml:space") = "preserve";
+  t.append_child(pugi::node_pcdata).set_value(value.c_str());
+}
+
+std::string Workbook::serialize_sheet(const Parsed& p) const {
+  // The file's own prefixes, with the spreadsheet namespace as the default one.
+  xml::register_all_namespaces(p.raw);
+  xml::register_namespace("", xml::NS_SML);
+  pugi::xml_node root = p.doc.document_element();
+  std::string s = xml::serialize(root);
+
+  std::string_view local = root.name();
+  if (size_t colon = local.find(':'); colon != std::string_view::npos) local.remove_prefix(colon + 1);
+  auto [old_begin, old_end] = find_start_tag(p.raw, local);
+  auto [new_begin, new_end] = find_start_tag(s, local);
+  if (old_begin != std::string::npos && new_begin != std::string::npos) {
+    // Declarations that only attribute values name (mc:Ignorable) must survive.
+    std::string_view new_tag(s.data() + new_begin, new_end - new_begin);
+    std::vector<std::string> have;
+    for (auto& [prefix, decl] : xml::prefixed_declarations(new_tag)) have.push_back(prefix);
+    std::string extra;
+    for (auto& [prefix, decl] :
+         xml::prefixed_declarations(std::string_view(p.raw).substr(old_begin, old_end - old_begin))) {
+      if (std::find(have.begin(), have.end(), prefix) != have.end()) continue;
+      extra += " " + decl;
+      have.push_back(prefix);
+    }
+    size_t at = new_end;
+    if (at >= new_begin + 2 && s.compare(at - 2, 2, " /") == 0) at -= 2;
+    else if (at >= new_begin + 1 && s[at - 1] == '/') at -= 1;
+    s.insert(at, extra);
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" + s;
+}
+
+void Workbook::save(const std::string& out_path) {
+  std::map<std::string, std::string> fresh;
+  for (const auto& member : parse_order_) fresh[member] = serialize_sheet(*parsed_.at(member));
+
+  // Entries borrow the members' bytes for the write and give them back afterwards.
+  std::vector<zip::Entry> entries(names.size());
+  std::vector<std::string*> lent(names.size(), nullptr);
+  for (size_t i = 0; i < names.size(); ++i) {
+    entries[i].name = names[i];
+    if (auto f = fresh.find(names[i]); f != fresh.end()) {
+      entries[i].data.swap(f->second);
+    } else if (auto c = contents.find(names[i]); c != contents.end()) {
+      entries[i].data.swap(c->second);
+      lent[i] = &c->second;
+    }
+  }
+  auto restore = [&] {
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (lent[i]) lent[i]->swap(entries[i].data);
+  };
+  std::vector<const zip::Entry*> order;
+  for (const auto& e : entries) order.push_back(&e);
+  try {
+    fs::atomic_replace(out_path, [&](const std::string& tmp) { zip::write_all(tmp, order); });
+  } catch (const zip::ZipError& e) {
+    restore();
+    int err = e.sys_errno();
+    throw docx_io::SaveError(e.what(),
+                             err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY || err == EBUSY);
+  } catch (const fs::FsError& e) {
+    restore();
+    throw docx_io::SaveError(e.what(), e.permission());
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+}  // namespace qv::xlsx_io
