@@ -7,6 +7,7 @@
 #include "docx_io/package.h"
 #include "legal500_old/legal500_old.h"
 #include "mapping/mapping.h"
+#include "referees/referees.h"
 #include "util/fs.h"
 #include "util/text.h"
 #include "xlsx_io/xlsx_io.h"
@@ -457,7 +458,10 @@ json Api::call(const std::string& method, const json& args_in) {
 
 json read_form(const std::string& path) {
   try {
-    if (xlsx_io::is_xlsx(path)) return error_record("Reading referee spreadsheets is not available yet.");
+    if (xlsx_io::is_xlsx(path)) {
+      auto [format, referees] = referees::read_path(path);
+      return json{{"format", format}, {"referees", referees::to_json(referees)}};
+    }
     auto doc = convert::open_doc(path, "SOURCE");
     auto fmt = convert::detect_format(*doc);
     if (!fmt) return error_record("Could not recognise the file format (is it a Chambers or Legal 500 form?).");

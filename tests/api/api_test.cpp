@@ -26,8 +26,8 @@ using qv::test::temp_dir;
 std::string chambers_docx(const std::string& dir, const std::string& name) {
   return make_docx(dir, name, para("A1 Firm name") + para("A2 Practice area"));
 }
-std::string legal500_docx(const std::string& dir, const std::string& name) {
-  return make_docx(dir, name, sdt("input_firm_name", "Firm") + para("Publishable matter"));
+std::string legal500_docx(const std::string& dir, const std::string& name, const std::string& firm = "") {
+  return make_docx(dir, name, sdt("input_firm_name", firm) + para("Publishable matter"));
 }
 std::string write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -333,6 +333,9 @@ TEST_F(ApiFiles, PrepareAnswersWithOneOfItsShapes) {
   // A source without lawyers needs no dialog: the direction table's label.
   EXPECT_EQ(api.prepare(source, target),
             (json{{"needs", nullptr}, {"target_used", nullptr}, {"direction", "Chambers  →  Legal 500"}}));
+  // A target that already holds a submission says so.
+  EXPECT_EQ(api.prepare(source, legal500_docx(dir, "used.docx", "Harcourt & Vale LLP"))["target_used"],
+            json({"submitted by: Harcourt & Vale LLP"}));
 }
 
 TEST(Call, DispatchesByNameAndRejectsMalformedArguments) {

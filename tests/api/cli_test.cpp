@@ -130,4 +130,30 @@ TEST(Cli, ConvertWritesBesideTheTargetUnderTheSuggestedName) {
   EXPECT_EQ(parsed(r)["error"].get<std::string>().rfind("Old binary Excel (.xls) is not supported. Open the SOURCE", 0), 0u);
 }
 
+TEST(Cli, SampleFormsThroughPrepareConvertAndRead) {
+  const std::string samples = std::string(QV_SOURCE_DIR) + "/samples/";
+  auto dir = qv::test::temp_dir();
+  auto chambers_blank = make_docx(dir, "chambers.docx", para("A1 Firm name"));
+
+  CliRun r = cli({"prepare", samples + "legal500_filled.docx", chambers_blank});
+  ASSERT_EQ(r.status, 0) << r.out;
+  json prep = parsed(r);
+  EXPECT_EQ(prep["needs"], "ranked");
+  ASSERT_FALSE(prep["lawyers"].empty());
+  EXPECT_EQ(prep["lawyers"][0]["tier"], "Leading partner");
+  std::string ranked = "Y";
+  for (size_t i = 1; i < prep["lawyers"].size(); ++i) ranked += i % 2 ? ",N" : ",";
+  r = cli({"convert", samples + "legal500_filled.docx", chambers_blank, "--ranked", ranked, "--output",
+           dir + "/out.docx"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(parsed(r)["direction"], "Legal 500  →  Chambers");
+
+  r = cli({"read", samples + "chambers_referees.xlsx"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  json sheet = parsed(r);
+  EXPECT_EQ(sheet["format"], "chambers_ref");
+  EXPECT_TRUE(sheet["referees"].is_array() && !sheet["referees"].empty());
+  EXPECT_FALSE(sheet.contains("model"));
+}
+
 }  // namespace
