@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -385,6 +387,32 @@ TEST(DialogRecord, AsksForTiersOrRankedOnlyWhenThereAreLawyers) {
             (json{{"needs", nullptr}, {"target_used", nullptr}, {"direction", "Chambers  →  Legal 500"}}));
   EXPECT_EQ(dialog_record("legal500", "chambers", none, used)["direction"], "Legal 500  →  Chambers");
   EXPECT_EQ(dialog_record("legal500", "odd", some, nullptr)["direction"], "legal500 → odd");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpenFolder, HandsTheFolderToTheFileManagerAsOneArgument) {
+  auto dir = temp_dir();
+  const std::string record = dir + "/args.txt";
+  // A stand-in file manager that records its arguments, one per line.
+  write_file(dir + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record + "'; done\n");
+  stdfs::permissions(dir + "/xdg-open", stdfs::perms::owner_all);
+  std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+  const std::string folder = dir + "/Q3 $(touch pwned); rm -rf x";
+  Api api;
+  EXPECT_TRUE(api.open_folder(folder + "/result.docx"));
+  setenv("PATH", old_path.c_str(), 1);
+  std::string got;
+  for (int i = 0; i < 100 && got.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(record);
+    got.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(got, folder + "\n");
+  EXPECT_FALSE(stdfs::exists("pwned"));
 }
 
 }  // namespace
