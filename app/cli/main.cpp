@@ -1,52 +1,155 @@
-// quorvane-cli: the host operations for scripts and tests; one JSON document on stdout.
-#include "convert/detect.h"
+// quorvane-cli: the window's host operations for scripts and tests. Prints one JSON
+// document on standard output. Exit status: 0 success, 1 refusal or failure (the record
+// holds "error"), 2 usage error (message on standard error), 3 cancelled.
+#include "api/api.h"
+#include "util/text.h"
 
-#include <nlohmann/json.hpp>
-
-#include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using qv::api::json;
+
 const char kUsage[] =
     "usage: quorvane-cli <command> [arguments]\n"
     "\n"
     "commands:\n"
-    "  detect PATH                      label a file with its format\n"
-    "  --help                           this text\n"
-    "  --version                        the program's version\n";
+    "  detect PATH                       label a file with its format\n"
+    "  prepare SOURCE TARGET             what a conversion of SOURCE into TARGET needs\n"
+    "  convert SOURCE TARGET [options]   convert SOURCE into a copy of TARGET\n"
+    "      --output PATH                 where to write (default: the suggested name beside TARGET)\n"
+    "      --tiers LIST                  one of leading,next_gen,rising per lawyer, comma-separated\n"
+    "      --ranked LIST                 one of Y,N or empty per lawyer, comma-separated (Y,,N)\n"
+    "  read PATH                         the form's content as the readers see it\n"
+    "\n"
+    "  --help                            this text (also after a command)\n"
+    "  --version                         the program's version\n"
+    "\n"
+    "Exit status: 0 success, 1 refused or failed (see \"error\"), 2 usage error, 3 cancelled.\n";
 
-int usage_error(const std::string& msg) {
-  std::cerr << "quorvane-cli: " << msg << "\n\n" << kUsage;
-  return 2;
+struct UsageError {
+  std::string message;
+};
+
+void print(const json& j) { std::cout << j.dump(2, ' ', false, json::error_handler_t::replace) << "\n"; }
+
+int status_of(const json& record) {
+  if (record.is_object() && record.contains("error")) return 1;
+  if (record.is_object() && record.contains("cancelled")) return 3;
+  return 0;
+}
+
+// Positional arguments and --name VALUE / --name=VALUE options after the command.
+struct Args {
+  std::vector<std::string> positional;
+  std::optional<std::string> output, tiers, ranked;
+};
+
+Args parse(const std::vector<std::string>& args, bool with_options) {
+  Args out;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      out.positional.insert(out.positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      break;
+    }
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      std::string name = a.substr(2), value;
+      bool inline_value = false;
+      if (auto eq = name.find('='); eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name.resize(eq);
+        inline_value = true;
+      }
+      std::optional<std::string>* slot = !with_options    ? nullptr
+                                         : name == "output" ? &out.output
+                                         : name == "tiers"  ? &out.tiers
+                                         : name == "ranked" ? &out.ranked
+                                                            : nullptr;
+      if (!slot) throw UsageError{"unknown option: --" + name};
+      if (!inline_value) {
+        if (i + 1 >= args.size()) throw UsageError{"--" + name + " needs a value"};
+        value = args[++i];
+      }
+      *slot = value;
+      continue;
+    }
+    out.positional.push_back(a);
+  }
+  return out;
+}
+
+std::optional<std::vector<std::string>> answers(const std::optional<std::string>& list,
+                                                const std::vector<std::string>& allowed, const char* option) {
+  if (!list) return std::nullopt;
+  auto items = qv::text::split(*list, ",");
+  for (const auto& item : items) {
+    bool ok = false;
+    for (const auto& a : allowed) ok = ok || item == a;
+    if (!ok) throw UsageError{std::string(option) + ": unexpected answer \"" + item + "\""};
+  }
+  return items;
+}
+
+void need(const Args& a, size_t n, const char* what) {
+  if (a.positional.size() != n) throw UsageError{what};
+}
+
+int run(const std::vector<std::string>& args) {
+  for (const auto& a : args)
+    if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+  if (args.empty()) throw UsageError{"no command given"};
+  qv::api::Api api;
+  const std::string& cmd = args[0];
+  if (cmd == "--version") {
+    std::cout << api.bootstrap()["version"].get<std::string>() << "\n";
+    return 0;
+  }
+  if (cmd == "detect") {
+    Args a = parse(args, false);
+    need(a, 1, "detect takes one PATH");
+    print(api.detect(a.positional[0]));
+    return 0;
+  }
+  if (cmd == "prepare") {
+    Args a = parse(args, false);
+    need(a, 2, "prepare takes SOURCE and TARGET");
+    json r = api.prepare(a.positional[0], a.positional[1]);
+    print(r);
+    return status_of(r);
+  }
+  if (cmd == "convert") {
+    Args a = parse(args, true);
+    need(a, 2, "convert takes SOURCE and TARGET");
+    auto tiers = answers(a.tiers, {"leading", "next_gen", "rising"}, "--tiers");
+    auto ranked = answers(a.ranked, {"Y", "N", ""}, "--ranked");
+    json r = api.convert(a.positional[0], a.positional[1], a.output.value_or(""), tiers, ranked);
+    print(r);
+    return status_of(r);
+  }
+  if (cmd == "read") {
+    Args a = parse(args, false);
+    need(a, 1, "read takes one PATH");
+    json r = qv::api::read_form(a.positional[0]);
+    print(r);
+    return status_of(r);
+  }
+  throw UsageError{"unknown command: " + cmd};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return usage_error("no command given");
-  for (const auto& a : args) {
-    if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
+  try {
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const UsageError& e) {
+    std::cerr << "quorvane-cli: " << e.message << "\n\n" << kUsage;
+    return 2;
   }
-  if (args[0] == "--version") {
-    std::cout << QV_VERSION << "\n";
-    return 0;
-  }
-  const std::string& cmd = args[0];
-  if (cmd == "detect") {
-    if (args.size() != 2) return usage_error("detect takes one PATH");
-    auto fmt = qv::convert::detect_format_path(args[1]);
-    nlohmann::ordered_json j;
-    j["fmt"] = fmt ? nlohmann::ordered_json(*fmt) : nlohmann::ordered_json(nullptr);
-    j["label"] = fmt ? qv::convert::FORMAT_LABEL.at(*fmt) : "unknown";
-    std::cout << j.dump() << "\n";
-    return 0;
-  }
-  return usage_error("unknown command: " + cmd);
 }

@@ -1,0 +1,99 @@
+// The host operations that the page (and the command line) call. UI-agnostic: the
+// native dialogs come from the front end through `Dialogs`; every result is a JSON record.
+#pragma once
+
+#include "convert/driver.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qv::api {
+
+using json = nlohmann::ordered_json;
+
+inline constexpr const char* APP_VERSION = "1.0.0";
+
+// One dialog filter: its display text ("Word documents (*.docx;*.doc)") and its patterns.
+struct FileFilter {
+  std::string label;
+  std::vector<std::string> patterns;
+};
+
+// Native file dialogs, supplied by the front end. Both return the chosen paths (empty
+// when the user cancels) and throw std::exception when the dialog cannot be shown.
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  virtual std::vector<std::string> open_file(const std::vector<FileFilter>& filters) = 0;
+  // `folder` may be empty (no preselected folder).
+  virtual std::vector<std::string> save_file(const std::string& folder, const std::string& name,
+                                             const std::vector<FileFilter>& filters) = 0;
+};
+
+extern const std::vector<FileFilter> OPEN_FILTERS;
+extern const std::vector<FileFilter> SAVE_FILTERS;
+
+// The conversion the bridge runs; the driver unless a test substitutes it.
+using Converter = std::function<convert::ReportRecord(const std::string&, const std::string&, const std::string&,
+                                                      const convert::LawyerDialog&, const convert::LawyerDialog&)>;
+
+// The sentence shown when the output cannot be written for lack of permission.
+std::string permission_message(bool macos);
+
+// The folder that receives dropped files, under the system's temporary folder.
+std::string drop_root();
+
+class Api {
+ public:
+  Api();
+  explicit Api(Converter converter);
+
+  // The front end's dialogs; may stay unset (then the pickers report an error).
+  void set_window(Dialogs* dialogs) { window_ = dialogs; }
+
+  json bootstrap() const;
+  json pick_file(const std::string& which);
+  json accept_dropped(const std::string& which, const std::string& name, const std::string& b64);
+  json detect(const std::string& path);
+  std::string suggest_output(const std::string& target);
+  // Throws when the dialog cannot be shown.
+  json pick_output(const std::string& initial);
+  json prepare(const std::string& source, const std::string& target);
+  json convert(const std::string& source, const std::string& target, const std::string& output,
+               const std::optional<std::vector<std::string>>& tiers,
+               const std::optional<std::vector<std::string>>& ranked);
+  bool open_folder(const std::string& path);
+
+  // Runs the named operation with the page's argument list. Throws std::invalid_argument
+  // for an unknown name or malformed arguments.
+  json call(const std::string& method, const json& args);
+
+  const std::set<std::string>& produced() const { return produced_; }
+
+ private:
+  json file_label(const std::string& path, const std::string& name);
+  std::string safe_output(const std::string& output) const;
+
+  Dialogs* window_ = nullptr;
+  Converter converter_;
+  // Absolute paths of every output this process wrote; only grows.
+  std::set<std::string> produced_;
+};
+
+// The prepare record for two different formats once the source is read: which lawyer
+// dialog the page must show, if any.
+json dialog_record(const std::string& source_format, const std::string& target_format, const model::Model& source,
+                   const json& target_used);
+
+// `fmt` and `label` of a file on disk, sniffing legacy Word files; never throws.
+json file_format(const std::string& path);
+
+// Reads a form as a source is read: {"format", "variant", "model"}, or {"error"}.
+json read_form(const std::string& path);
+
+}  // namespace qv::api

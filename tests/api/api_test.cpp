@@ -1,0 +1,418 @@
+#include "api/api.h"
+
+#include "convert/errors.h"
+#include "docx_io/package.h"
+#include "support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <chrono>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using qv::api::Api;
+using qv::api::json;
+using qv::convert::LawyerDialog;
+using qv::convert::ReportRecord;
+using qv::test::make_docx;
+using qv::test::para;
+using qv::test::sdt;
+using qv::test::temp_dir;
+
+std::string chambers_docx(const std::string& dir, const std::string& name) {
+  return make_docx(dir, name, para("A1 Firm name") + para("A2 Practice area"));
+}
+std::string legal500_docx(const std::string& dir, const std::string& name, const std::string& firm = "") {
+  return make_docx(dir, name, sdt("input_firm_name", firm) + para("Publishable matter"));
+}
+std::string write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+// A legacy binary Word file: the compound-file signature and some text.
+std::string legacy_doc(const std::string& path, const std::string& text) {
+  return write_file(path, std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(100, '\0') + text);
+}
+
+// Stands in for the driver: saves a copy of the target where it is told to.
+ReportRecord copy_target(const std::string&, const std::string& target, const std::string& output,
+                         const LawyerDialog&, const LawyerDialog&) {
+  qv::docx_io::Document doc(target);
+  doc.save(output);
+  ReportRecord r;
+  r.direction = "Chambers  →  Legal 500";
+  r.summary = {"Firm: —"};
+  r.warnings = {"a note"};
+  r.output_path = output;
+  return r;
+}
+
+TEST(FileLabel, DetectsByContentAndSniffsLegacyFiles) {
+  auto dir = temp_dir();
+  struct Case {
+    std::string path;
+    json fmt;
+    std::string label;
+  } cases[] = {
+      {chambers_docx(dir, "whatever.docx"), "chambers", "Chambers"},
+      {legal500_docx(dir, "l500.bin"), "legal500", "Legal 500"},
+      {write_file(dir + "/notes.txt", "just text"), nullptr, "unknown"},
+      {dir + "/missing.docx", nullptr, "unknown"},
+      {legacy_doc(dir + "/old.doc", "A1 Firm name ... B1"), "chambers", "Chambers"},
+      {legacy_doc(dir + "/plain.doc", "nothing known here"), "legacy_doc", "Word .doc"},
+      {legacy_doc(dir + "/sheet.xls", "Sheet1"), "legacy_doc", "Word .doc"},
+      // An unsupported Chambers variant keeps the generic label.
+      {legacy_doc(dir + "/bar.doc", "A1 Firm name, name of set"), "legacy_doc", "Word .doc"},
+  };
+  Api api;
+  for (const auto& c : cases) {
+    json got = api.detect(c.path);
+    EXPECT_EQ(got, (json{{"fmt", c.fmt}, {"label", c.label}})) << c.path;
+  }
+}
+
+class ApiFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = temp_dir();
+    source = chambers_docx(dir, "filled.docx");
+    target = legal500_docx(dir, "blank form.docx");
+  }
+  std::string dir, source, target;
+};
+
+TEST_F(ApiFiles, SuggestsTheDirectoryNameBesideTheTargetAndCountsUp) {
+  Api api;
+  EXPECT_EQ(api.suggest_output(target), dir + "/Legal500_Submission_Template - CONVERTED.docx");
+  write_file(dir + "/Legal500_Submission_Template - CONVERTED.docx", "x");
+  write_file(dir + "/Legal500_Submission_Template - CONVERTED (2).docx", "x");
+  EXPECT_EQ(api.suggest_output(target), dir + "/Legal500_Submission_Template - CONVERTED (3).docx");
+}
+
+TEST_F(ApiFiles, SuggestsFromTheFileNameForUnknownTargets) {
+  Api api;
+  EXPECT_EQ(api.suggest_output(write_file(dir + "/notes.doc", "?")), dir + "/notes - CONVERTED.docx");
+  EXPECT_EQ(api.suggest_output(write_file(dir + "/Sheet.XLSX", "?")), dir + "/Sheet - CONVERTED.XLSX");
+  EXPECT_EQ(api.suggest_output(write_file(dir + "/README", "?")), dir + "/README - CONVERTED.docx");
+}
+
+TEST_F(ApiFiles, SuggestsDocumentsForATargetInTheDropFolder) {
+  Api api;
+  json dropped = api.accept_dropped("target", "blank.docx", "");
+  ASSERT_FALSE(dropped.contains("error")) << dropped;
+  const char* old_home = std::getenv("HOME");
+  std::string saved = old_home ? old_home : "";
+  std::string home = temp_dir();
+  setenv("HOME", home.c_str(), 1);
+  EXPECT_EQ(api.suggest_output(dropped["path"]), home + "/blank - CONVERTED.docx");
+  stdfs::create_directory(home + "/Documents");
+  EXPECT_EQ(api.suggest_output(dropped["path"]), home + "/Documents/blank - CONVERTED.docx");
+  setenv("HOME", saved.c_str(), 1);
+}
+
+TEST_F(ApiFiles, ConvertingAgainNeverOverwritesAnEarlierResult) {
+  Api api(copy_target);
+  const std::string first = dir + "/Legal500_Submission_Template - CONVERTED.docx";
+  const std::string second = dir + "/Legal500_Submission_Template - CONVERTED (2).docx";
+  const std::string third = dir + "/Legal500_Submission_Template - CONVERTED (3).docx";
+
+  json r1 = api.convert(source, target, "", std::nullopt, std::nullopt);
+  EXPECT_EQ(r1, (json{{"ok", true},
+                      {"direction", "Chambers  →  Legal 500"},
+                      {"summary", {"Firm: —"}},
+                      {"warnings", {"a note"}},
+                      {"output", first}}));
+  EXPECT_EQ(api.convert(source, target, "", std::nullopt, std::nullopt)["output"], second);
+  EXPECT_EQ(api.convert(source, target, second, std::nullopt, std::nullopt)["output"], third);
+  EXPECT_EQ(api.produced(), (std::set<std::string>{first, second, third}));
+
+  // A result that has gone away may be written again under its own name.
+  stdfs::remove(second);
+  EXPECT_EQ(api.convert(source, target, second, std::nullopt, std::nullopt)["output"], second);
+}
+
+TEST_F(ApiFiles, OverwritesAnOutputThatAnotherRunWrote) {
+  Api api(copy_target);
+  const std::string out = write_file(dir + "/mine.docx", "from yesterday");
+  EXPECT_EQ(api.convert(source, target, out, std::nullopt, std::nullopt)["output"], out);
+  EXPECT_TRUE(qv::docx_io::Document(out).root);
+}
+
+TEST_F(ApiFiles, RefusesTheSameFileInTwoSpellings) {
+  Api api(copy_target);
+  auto cwd = stdfs::current_path();
+  stdfs::current_path(dir);
+  json r = api.convert("./filled.docx", source, "", std::nullopt, std::nullopt);
+  json r2 = api.convert("sub/../filled.docx", target, "./blank form.docx", std::nullopt, std::nullopt);
+  stdfs::current_path(cwd);
+  EXPECT_EQ(r, (json{{"error",
+                      "The Source and Target are the same file. Choose the FILLED form as Source and a BLANK "
+                      "template as Target."}}));
+  EXPECT_EQ(r2, (json{{"error", "The output file cannot overwrite the source or the template."}}));
+  EXPECT_TRUE(api.produced().empty());
+}
+
+TEST_F(ApiFiles, HandsTheAnswersToTheConversion) {
+  std::vector<std::optional<std::vector<std::string>>> seen;
+  Api api([&](const std::string&, const std::string&, const std::string& out, const LawyerDialog& tiers,
+              const LawyerDialog& ranked) {
+    seen.push_back(tiers ? tiers({}) : std::nullopt);
+    seen.push_back(ranked ? ranked({}) : std::nullopt);
+    ReportRecord r;
+    r.output_path = out;
+    return r;
+  });
+  std::vector<std::string> tiers = {"rising", "leading"}, ranked = {"Y", "", "N"};
+  api.convert(source, target, dir + "/a.docx", tiers, std::nullopt);
+  api.convert(source, target, dir + "/b.docx", std::nullopt, ranked);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], tiers);
+  EXPECT_FALSE(seen[1]);  // no list, no callback
+  EXPECT_FALSE(seen[2]);
+  EXPECT_EQ(seen[3], ranked);
+}
+
+TEST_F(ApiFiles, MapsEveryFailureToARecord) {
+  struct Case {
+    std::function<void()> fail;
+    json expected;
+  } cases[] = {
+      {[] { throw qv::convert::Cancelled(); }, json{{"cancelled", true}}},
+      {[] { throw qv::convert::ConvertError("The SOURCE is wrong."); }, json{{"error", "The SOURCE is wrong."}}},
+      {[] { throw qv::docx_io::SaveError("locked", true); }, json{{"error", qv::api::permission_message(false)}}},
+      {[] { throw qv::docx_io::SaveError("disk full", false); }, json{{"error", "Unexpected error: disk full"}}},
+      {[] { throw std::runtime_error("boom"); }, json{{"error", "Unexpected error: boom"}}},
+  };
+  for (const auto& c : cases) {
+    Api api([&](auto&&...) -> ReportRecord {
+      c.fail();
+      return {};
+    });
+    EXPECT_EQ(api.convert(source, target, dir + "/out.docx", std::nullopt, std::nullopt), c.expected);
+    EXPECT_TRUE(api.produced().empty());
+  }
+}
+
+TEST_F(ApiFiles, WordsAPermissionFailureWhileSaving) {
+  // Root writes into read-only folders; /sys refuses even root.
+  std::string folder = "/sys";
+  if (geteuid() != 0) {
+    folder = dir + "/locked";
+    stdfs::create_directory(folder);
+    stdfs::permissions(folder, stdfs::perms::owner_read | stdfs::perms::owner_exec);
+  }
+  Api api(copy_target);
+  json r = api.convert(source, target, folder + "/out.docx", std::nullopt, std::nullopt);
+  EXPECT_EQ(r, (json{{"error",
+                      "Cannot save the output — it is open in Word (or read-only). Close it, or choose a different "
+                      "name, then try again."}}));
+  EXPECT_NE(qv::api::permission_message(true).find("System Settings > Privacy & Security > Files and Folders"),
+            std::string::npos);
+}
+
+TEST(AcceptDropped, StoresAPlainFileNameInsideItsZone) {
+  Api api;
+  const std::string docx_b64 = "UEsDBA==";  // "PK\3\4"
+  struct Case {
+    std::string which, name, content, stored_as, zone;
+  } cases[] = {
+      {"source", "form.docx", docx_b64, "form.docx", "source"},
+      {"target", "C:/Users/me/form.docx", "data:application/octet-stream;base64," + docx_b64, "form.docx", "target"},
+      {"elsewhere", "a\\b\\c.docx", docx_b64, "c.docx", "x"},
+      {"source", "", docx_b64, "dropped.docx", "source"},
+      {"source", "..", docx_b64, "dropped.docx", "source"},
+      {"source", "../..", docx_b64, "dropped.docx", "source"},
+      {"source", "folder/", docx_b64, "dropped.docx", "source"},
+      {"source", ".", docx_b64, "dropped.docx", "source"},
+      {"source", "..\\..\\..\\etc\\evil.docx", docx_b64, "evil.docx", "source"},
+  };
+  for (const auto& c : cases) {
+    json r = api.accept_dropped(c.which, c.name, c.content);
+    ASSERT_FALSE(r.contains("error")) << c.name << ": " << r;
+    std::string expected = (stdfs::path(qv::api::drop_root()) / c.zone / c.stored_as).string();
+    EXPECT_EQ(r, (json{{"path", expected}, {"name", c.stored_as}, {"fmt", nullptr}, {"label", "unknown"}})) << c.name;
+    std::ifstream in(expected, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("PK\3\4")) << c.name;
+  }
+}
+
+TEST(AcceptDropped, LabelsTheStoredFileAndReportsBadContent) {
+  Api api;
+  auto dir = temp_dir();
+  std::ifstream in(chambers_docx(dir, "c.docx"), std::ios::binary);
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  static const char* const abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string b64;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    unsigned n = (unsigned char)bytes[i] << 16;
+    if (i + 1 < bytes.size()) n |= (unsigned char)bytes[i + 1] << 8;
+    if (i + 2 < bytes.size()) n |= (unsigned char)bytes[i + 2];
+    b64 += abc[n >> 18 & 63];
+    b64 += abc[n >> 12 & 63];
+    b64 += i + 1 < bytes.size() ? abc[n >> 6 & 63] : '=';
+    b64 += i + 2 < bytes.size() ? abc[n & 63] : '=';
+    if (i % 57 == 54) b64 += "\r\n";  // line breaks are skipped
+  }
+  json r = api.accept_dropped("source", "Chambers form.docx", b64);
+  EXPECT_EQ(r["fmt"], "chambers");
+  EXPECT_EQ(r["label"], "Chambers");
+
+  for (const char* bad : {"QUJDR", "QUI", "Q"}) {
+    json e = api.accept_dropped("source", "x.docx", bad);
+    ASSERT_TRUE(e.contains("error")) << bad;
+    EXPECT_EQ(e["error"].get<std::string>().rfind("Could not read the dropped file: ", 0), 0u) << e;
+  }
+}
+
+// Dialogs that answer from a script.
+class FakeDialogs : public qv::api::Dialogs {
+ public:
+  std::vector<std::string> answer;
+  bool fail = false;
+  std::vector<qv::api::FileFilter> filters;
+  std::string folder, name;
+  std::vector<std::string> open_file(const std::vector<qv::api::FileFilter>& f) override {
+    if (fail) throw std::runtime_error("no display");
+    filters = f;
+    return answer;
+  }
+  std::vector<std::string> save_file(const std::string& d, const std::string& n,
+                                     const std::vector<qv::api::FileFilter>& f) override {
+    if (fail) throw std::runtime_error("no display");
+    folder = d, name = n, filters = f;
+    return answer;
+  }
+};
+
+TEST_F(ApiFiles, PickersUseTheFrontEndsDialogs) {
+  Api api;
+  FakeDialogs dialogs;
+  api.set_window(&dialogs);
+
+  dialogs.answer = {source, target};
+  EXPECT_EQ(api.pick_file("target"),
+            (json{{"path", source}, {"name", "filled.docx"}, {"fmt", "chambers"}, {"label", "Chambers"}}));
+  EXPECT_EQ(dialogs.filters.front().label, "Word and Excel forms (*.docx;*.doc;*.xlsx)");
+  dialogs.answer.clear();
+  EXPECT_TRUE(api.pick_file("source").is_null());
+
+  EXPECT_TRUE(api.pick_output(dir + "/out.docx").is_null());
+  EXPECT_EQ(dialogs.folder, dir);
+  EXPECT_EQ(dialogs.name, "out.docx");
+  EXPECT_EQ(dialogs.filters.front().label, "Word document (*.docx)");
+  dialogs.answer = {dir + "/chosen.docx"};
+  EXPECT_EQ(api.pick_output(""), dir + "/chosen.docx");
+  EXPECT_EQ(dialogs.folder, "");
+  EXPECT_EQ(dialogs.name, "result.docx");
+
+  dialogs.fail = true;
+  EXPECT_EQ(api.pick_file("source"), (json{{"error", "Could not open the file picker: no display"}}));
+  EXPECT_THROW(api.pick_output(""), std::runtime_error);
+}
+
+TEST_F(ApiFiles, PrepareAnswersWithOneOfItsShapes) {
+  Api api;
+  auto other_chambers = chambers_docx(dir, "other.docx");
+  auto unknown = make_docx(dir, "memo.docx", para("Dear client"));
+  qv::test::write_zip(dir + "/sheet.xlsx", {{"xl/workbook.xml", "<workbook/>"}});
+
+  EXPECT_EQ(api.prepare(dir + "/sheet.xlsx", target), (json{{"needs", nullptr}, {"direction", "Referee spreadsheet"}}));
+  EXPECT_EQ(api.prepare(source, other_chambers),
+            (json{{"needs", nullptr}, {"target_used", nullptr}, {"direction", "Chambers → Chambers (carry-forward)"}}));
+  EXPECT_EQ(api.prepare(unknown, target),
+            (json{{"error", "Could not recognise the file format (is it a Chambers or Legal 500 form?)."}}));
+  json not_fillable = api.prepare(source, make_docx(dir, "bare.docx", para("select Practice Area")));
+  EXPECT_EQ(not_fillable["error"].get<std::string>().rfind("The TARGET is not a fillable Legal 500", 0), 0u);
+  EXPECT_EQ(api.prepare(write_file(dir + "/fake.docx", "%PDF-1.4"), target)["error"],
+            "The SOURCE file is not a valid Word document — it may be a PDF or a corrupt/locked file. Open it in "
+            "Word and 'Save As' .docx, then try again.");
+  // A source without lawyers needs no dialog: the direction table's label.
+  EXPECT_EQ(api.prepare(source, target),
+            (json{{"needs", nullptr}, {"target_used", nullptr}, {"direction", "Chambers  →  Legal 500"}}));
+  // A target that already holds a submission says so.
+  EXPECT_EQ(api.prepare(source, legal500_docx(dir, "used.docx", "Harcourt & Vale LLP"))["target_used"],
+            json({"submitted by: Harcourt & Vale LLP"}));
+}
+
+TEST(Call, DispatchesByNameAndRejectsMalformedArguments) {
+  Api api;
+  EXPECT_EQ(api.call("bootstrap", json::array()), (json{{"version", "1.0.0"}}));
+  EXPECT_EQ(api.call("detect", {"/nonexistent"}), (json{{"fmt", nullptr}, {"label", "unknown"}}));
+  EXPECT_THROW(api.call("detect", json::array()), std::invalid_argument);
+  EXPECT_THROW(api.call("convert", {"a", "b", "", "leading"}), std::invalid_argument);
+  EXPECT_THROW(api.call("rm_rf", json::array()), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+qv::model::Person person(const std::string& name) {
+  qv::model::Person p;
+  p.name = name;
+  return p;
+}
+
+TEST(DialogRecord, AsksForTiersOrRankedOnlyWhenThereAreLawyers) {
+  using qv::api::dialog_record;
+  qv::model::Model none;
+  qv::model::Model some;
+  some.lawyers.leading_individuals = {person("Ada Byrne"), person("")};
+  some.lawyers.next_gen = {person("Ben Osei")};
+  some.lawyers.rising_stars = {person("Chloé Martin")};
+  const json used = {"submitted by: Harcourt LLP", "3 clients"};
+
+  EXPECT_EQ(dialog_record("chambers", "legal500", some, used),
+            (json{{"needs", "tiers"},
+                  {"direction", "Chambers → Legal 500"},
+                  {"target_used", used},
+                  {"lawyers", {"Ada Byrne", "", "Ben Osei", "Chloé Martin"}}}));
+  EXPECT_EQ(dialog_record("legal500", "chambers", some, nullptr),
+            (json{{"needs", "ranked"},
+                  {"direction", "Legal 500 → Chambers"},
+                  {"target_used", nullptr},
+                  {"lawyers",
+                   {{{"name", "Ada Byrne"}, {"tier", "Leading partner"}},
+                    {{"name", ""}, {"tier", "Leading partner"}},
+                    {{"name", "Ben Osei"}, {"tier", "Next-generation partner"}},
+                    {{"name", "Chloé Martin"}, {"tier", "Leading associate"}}}}}));
+  // Without lawyers: the direction table's label, two spaces around the arrow.
+  EXPECT_EQ(dialog_record("chambers", "legal500", none, nullptr),
+            (json{{"needs", nullptr}, {"target_used", nullptr}, {"direction", "Chambers  →  Legal 500"}}));
+  EXPECT_EQ(dialog_record("legal500", "chambers", none, used)["direction"], "Legal 500  →  Chambers");
+  EXPECT_EQ(dialog_record("legal500", "odd", some, nullptr)["direction"], "legal500 → odd");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpenFolder, HandsTheFolderToTheFileManagerAsOneArgument) {
+  auto dir = temp_dir();
+  const std::string record = dir + "/args.txt";
+  // A stand-in file manager that records its arguments, one per line.
+  write_file(dir + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record + "'; done\n");
+  stdfs::permissions(dir + "/xdg-open", stdfs::perms::owner_all);
+  std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (dir + ":" + old_path).c_str(), 1);
+  const std::string folder = dir + "/Q3 $(touch pwned); rm -rf x";
+  Api api;
+  EXPECT_TRUE(api.open_folder(folder + "/result.docx"));
+  setenv("PATH", old_path.c_str(), 1);
+  std::string got;
+  for (int i = 0; i < 100 && got.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream in(record);
+    got.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(got, folder + "\n");
+  EXPECT_FALSE(stdfs::exists("pwned"));
+}
+
+}  // namespace

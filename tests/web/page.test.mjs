@@ -1,0 +1,280 @@
+// The page in headless Chromium against a stub host that records every call.
+// QV_SCREENSHOT=path saves the finished report as a picture.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import path from "node:path";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const pagePath = process.env.QV_PAGE || path.join(here, "../../app/webui/index.html");
+const chromiumPath = process.env.QV_CHROMIUM || "/usr/bin/chromium";
+
+let playwright;
+try {
+  playwright = await import("playwright-core");
+} catch {
+  console.log("playwright-core is not installed: run npm ci in tests/web");
+  process.exit(77);
+}
+if (!existsSync(chromiumPath)) {
+  console.log(`no browser at ${chromiumPath}`);
+  process.exit(77);
+}
+
+const html = readFileSync(pagePath, "utf8");
+let browser;
+
+before(async () => {
+  browser = await playwright.chromium.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync"],
+  });
+});
+after(async () => { await browser?.close(); });
+
+// The stub host: replies[method] is a list of answers taken in turn (the last repeats);
+// {reject: msg} rejects the call; gate names a method whose call waits for window.__open().
+function stubHost({ replies, gate }) {
+  window.__calls = [];
+  window.quorvane = {
+    call(method, ...args) {
+      window.__calls.push({ method, args });
+      const list = replies[method] || [];
+      let reply = list.length > 1 ? list.shift() : list[0];
+      if (reply === undefined) reply = method === "bootstrap" ? { version: "1.0.0" } : null;
+      if (reply && reply.reject) return Promise.reject(new Error(reply.reject));
+      if (gate === method) return new Promise((resolve) => { window.__open = () => resolve(reply); });
+      return Promise.resolve(reply);
+    },
+    ready(info) { window.__ready = info; },
+  };
+}
+
+const MINE = "/home/ada/Submissions/Banking 2026 - Legal 500.docx";
+const SOURCE = { path: "/home/ada/Submissions/Chambers 2025.docx", name: "Chambers 2025.docx", fmt: "chambers", label: "Chambers" };
+const TARGET = { path: "/home/ada/Submissions/L500 blank.docx", name: "L500 blank.docx", fmt: "legal500", label: "Legal 500" };
+const SUGGESTED = "/home/ada/Submissions/Legal500_Submission_Template - CONVERTED.docx";
+const REPORT = {
+  ok: true,
+  direction: "Chambers  →  Legal 500",
+  summary: ["Firm: Harcourt & Vale LLP", "Department: Banking & Finance", "Heads: 2",
+            "Clients (publishable / confidential): 6 / 3", "Matters (publishable / confidential): 8 / 4"],
+  warnings: [
+    "“Other information about this matter” (Chambers D9) — no equivalent field in Legal 500; appended to the matter description.",
+    "Lawyers: categories were assigned during conversion — please verify and add locations in Legal 500.",
+  ],
+  output: SUGGESTED,
+};
+
+async function openPage(replies = {}, gate = null) {
+  const page = await browser.newPage({ viewport: { width: 900, height: 840 } });
+  await page.addInitScript(stubHost, { replies, gate });
+  await page.route("http://quorvane.test/", (route) => route.fulfill({ contentType: "text/html", body: html }));
+  await page.goto("http://quorvane.test/");
+  await page.waitForFunction(() => window.__ready);
+  return page;
+}
+
+const calls = (page, method) => page.evaluate((m) => window.__calls.filter((c) => c.method === m).map((c) => c.args), method);
+
+async function chooseBoth(page) {
+  await page.click("#source-pick");
+  await page.locator("#source-zone .badge").waitFor();
+  await page.click("#target-pick");
+  await page.locator("#target-zone .badge").waitFor();
+  await page.waitForFunction(() => !document.body.classList.contains("is-busy"));
+}
+
+test("labels the chosen files, flags unknown ones and suggests the output", async () => {
+  const unknown = { path: "/x/notes.pdf", name: "notes.pdf", fmt: null, label: "unknown" };
+  const page = await openPage({ pick_file: [unknown, SOURCE, TARGET], suggest_output: [SUGGESTED] });
+  assert.deepEqual(await page.evaluate(() => window.__ready), { version: "1.0.0" });
+  assert.equal(await page.isDisabled("#convert"), true);
+
+  await page.click("#source-pick");
+  assert.equal(await page.textContent("#source-zone .badge"), "unknown");
+  assert.equal(await page.isVisible("#source-zone [data-role=flag]"), true);
+
+  await page.focus("#source-zone");  // the zone itself opens the picker from the keyboard
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.querySelector("#source-zone .badge").textContent === "Chambers");
+  assert.equal(await page.isVisible("#source-zone [data-role=flag]"), false);
+
+  await page.click("#target-pick");
+  await page.waitForFunction((s) => document.querySelector("#output").value === s, SUGGESTED);
+  assert.equal(await page.textContent("#target-zone .badge"), "Legal 500");
+  assert.deepEqual(await calls(page, "suggest_output"), [[TARGET.path]]);
+  assert.equal(await page.isDisabled("#convert"), false);
+  await page.close();
+});
+
+test("the tier dialog hands one answer per lawyer, in order, to convert; the report is shown", async () => {
+  const page = await openPage({
+    pick_file: [SOURCE, TARGET],
+    suggest_output: [SUGGESTED],
+    prepare: [{ needs: "tiers", direction: "Chambers → Legal 500", target_used: null,
+                lawyers: ["Ada Byrne", "Ben Osei", "Chloé Martin"] }],
+    convert: [{ ...REPORT, output: MINE }],
+  });
+  await chooseBoth(page);
+  await page.fill("#output", MINE);
+  await page.click("#convert");
+  await page.locator("#tiers-dialog").waitFor({ state: "visible" });
+  const options = await page.locator("#tiers-dialog select").first().locator("option").allTextContents();
+  assert.deepEqual(options, ["Leading partner", "Next-generation partner", "Leading associate"]);
+  await page.locator("#tiers-dialog select").nth(1).selectOption("next_gen");
+  await page.locator("#tiers-dialog select").nth(2).selectOption("rising");
+  await page.click("#tiers-dialog button[value=ok]");
+
+  await page.locator("#report").waitFor({ state: "visible" });
+  assert.deepEqual(await calls(page, "convert"),
+                   [[SOURCE.path, TARGET.path, MINE, ["leading", "next_gen", "rising"], null]]);
+  assert.equal(await page.textContent("#report-h"), REPORT.direction);
+  assert.deepEqual(await page.locator("#report-summary li").allTextContents(), REPORT.summary);
+  assert.deepEqual(await page.locator("#report-warnings li").allTextContents(), REPORT.warnings);
+  assert.equal(await page.isVisible("#report-checklist"), false);
+
+  await page.click("#open-folder");
+  await page.waitForFunction(() => window.__calls.some((c) => c.method === "open_folder"));
+  assert.deepEqual(await calls(page, "open_folder"), [[MINE]]);
+  if (process.env.QV_SCREENSHOT) await page.screenshot({ path: process.env.QV_SCREENSHOT });
+  await page.close();
+});
+
+test("the ranked dialog shows each tier and sends Y, N or blank", async () => {
+  const page = await openPage({
+    pick_file: [TARGET, SOURCE],
+    suggest_output: [""],
+    prepare: [{ needs: "ranked", direction: "Legal 500 → Chambers", target_used: null,
+                lawyers: [{ name: "Ada Byrne", tier: "Leading partner" }, { name: "Ben Osei", tier: "Leading associate" },
+                          { name: "", tier: "Next-generation partner" }] }],
+    convert: [{ ...REPORT, direction: "Legal 500  →  Chambers" }],
+  });
+  await chooseBoth(page);
+  await page.click("#convert");
+  const dialog = page.locator("#ranked-dialog");
+  await dialog.waitFor({ state: "visible" });
+  assert.deepEqual(await dialog.locator("tbody td:nth-child(2)").allTextContents(),
+                   ["Leading partner", "Leading associate", "Next-generation partner"]);
+  await dialog.locator('input[name="ranked-0"][value="Y"]').check();
+  await dialog.locator('input[name="ranked-2"][value="N"]').check();
+  await page.click("#ranked-dialog button[value=ok]");
+  await page.locator("#report").waitFor({ state: "visible" });
+  assert.deepEqual(await calls(page, "convert"), [[TARGET.path, SOURCE.path, "", null, ["Y", "", "N"]]]);
+  await page.close();
+});
+
+test("refusals, cancellations and a carry-forward checklist are shown as such", async () => {
+  const checklist = [
+    "CARRY-FORWARD: data from last year's submission was copied into this year's form (same directory, new year). Review and update the items below before submitting.",
+    "Matters marked 'Ongoing/Current' — update the status and dates: Acme",
+    "Also update manually: partner/lawyer counts, matter values, and add new matters/lawyers from the past year.",
+  ];
+  const page = await openPage({
+    pick_file: [SOURCE, TARGET],
+    suggest_output: [SUGGESTED],
+    prepare: [
+      { error: "The TARGET is not the official fillable Chambers submission template, so the result would be empty. Choose the blank Chambers submission form." },
+      { needs: "tiers", direction: "Chambers → Legal 500", target_used: null, lawyers: ["Ada Byrne"] },
+      { needs: "tiers", direction: "Chambers → Legal 500", target_used: null, lawyers: ["Ada Byrne"] },
+      { needs: null, target_used: null, direction: "Chambers → Chambers (carry-forward)" },
+    ],
+    convert: [
+      { cancelled: true },
+      { error: "Cannot save the output — it is open in Word (or read-only). Close it, or choose a different name, then try again." },
+      { ...REPORT, direction: "Chambers → Chambers (carry-forward / new year)",
+        warnings: ["WARNING: the source file looks EMPTY — did you select a FILLED last-year form?", ...checklist] },
+    ],
+  });
+  await chooseBoth(page);
+  const message = () => page.textContent("#message");
+
+  await page.click("#convert");  // prepare refuses
+  await page.waitForFunction(() => !document.querySelector("#message").classList.contains("hidden"));
+  assert.match(await message(), /Cannot convert.*not the official fillable Chambers submission template/);
+  assert.equal((await calls(page, "convert")).length, 0);
+
+  await page.click("#convert");  // the tier dialog is cancelled: nothing is converted
+  await page.locator("#tiers-dialog").waitFor({ state: "visible" });
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => document.querySelector("#message").textContent.includes("cancelled"));
+  assert.equal((await calls(page, "convert")).length, 0);
+
+  await page.click("#convert");  // convert answers cancelled
+  await page.locator("#tiers-dialog").waitFor({ state: "visible" });
+  await page.click("#tiers-dialog button[value=ok]");
+  await page.waitForFunction(() => window.__calls.filter((c) => c.method === "convert").length === 1);
+  await page.waitForFunction(() => document.querySelector("#message").textContent.includes("Nothing was written"));
+
+  await page.click("#convert");  // convert answers with an error
+  await page.waitForFunction(() => document.querySelector("#message").textContent.includes("open in Word"));
+  assert.equal(await page.isVisible("#report"), false);
+
+  await page.click("#convert");  // carry-forward: warnings and checklist apart
+  await page.locator("#report").waitFor({ state: "visible" });
+  assert.equal(await page.isVisible("#message"), false);
+  assert.deepEqual(await page.locator("#report-warnings li").allTextContents(),
+                   ["WARNING: the source file looks EMPTY — did you select a FILLED last-year form?"]);
+  assert.deepEqual(await page.locator("#report-checklist li").allTextContents(), checklist);
+  assert.equal(await page.locator("#report-checklist input[type=checkbox]").count(), 3);
+  await page.close();
+});
+
+test("a pending call shows the busy state and blocks the buttons", async () => {
+  const page = await openPage({
+    pick_file: [SOURCE, TARGET], suggest_output: [SUGGESTED],
+    prepare: [{ needs: null, target_used: null, direction: "Chambers  →  Legal 500" }], convert: [REPORT],
+  }, "convert");
+  await chooseBoth(page);
+  assert.equal(await page.isVisible(".busy"), false);
+  await page.click("#convert");
+  await page.waitForFunction(() => typeof window.__open === "function");
+  assert.equal(await page.isVisible(".busy"), true);
+  assert.equal(await page.getAttribute("body", "aria-busy"), "true");
+  for (const id of ["#convert", "#source-pick", "#target-pick", "#save-as"]) assert.equal(await page.isDisabled(id), true, id);
+  await page.evaluate(() => window.__open());
+  await page.locator("#report").waitFor({ state: "visible" });
+  assert.equal(await page.isVisible(".busy"), false);
+  assert.equal(await page.isDisabled("#convert"), false);
+  await page.close();
+});
+
+test("a target that already holds data is shown before converting", async () => {
+  const used = ["submitted by: Harcourt & Vale LLP", "3 clients", "1 matter", "2 lawyers"];
+  const page = await openPage({
+    pick_file: [SOURCE, TARGET], suggest_output: [SUGGESTED],
+    prepare: [{ needs: null, target_used: used, direction: "Chambers  →  Legal 500" }], convert: [REPORT],
+  });
+  await chooseBoth(page);
+  await page.click("#convert");
+  await page.locator("#used-dialog").waitFor({ state: "visible" });
+  assert.deepEqual(await page.locator("#used-list li").allTextContents(), used);
+  await page.click("#used-dialog button[value=cancel]");
+  await page.waitForFunction(() => document.querySelector("#message").textContent.includes("cancelled"));
+  assert.equal((await calls(page, "convert")).length, 0);
+
+  await page.click("#convert");
+  await page.locator("#used-dialog").waitFor({ state: "visible" });
+  await page.click("#used-dialog button[value=ok]");
+  await page.locator("#report").waitFor({ state: "visible" });
+  assert.equal((await calls(page, "convert")).length, 1);
+  await page.close();
+});
+
+test("a dropped file is sent with its name and content", async () => {
+  const page = await openPage({ accept_dropped: [SOURCE] });
+  await page.evaluate(() => {
+    const dt = new DataTransfer();
+    dt.items.add(new File(["PK\u0003\u0004"], "Chambers 2025.docx"));
+    document.querySelector("#source-zone").dispatchEvent(new DragEvent("drop", { dataTransfer: dt, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => document.querySelector("#source-zone .badge").textContent === "Chambers");
+  const [[which, name, data]] = await calls(page, "accept_dropped");
+  assert.equal(which, "source");
+  assert.equal(name, "Chambers 2025.docx");
+  assert.match(data, /^data:.*;base64,UEsDBA==$/);
+  await page.close();
+});
