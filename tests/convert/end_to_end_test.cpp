@@ -2,6 +2,7 @@
 #include "convert/detect.h"
 #include "convert/driver.h"
 #include "docx_io/element.h"
+#include "chambers/chambers.h"
 #include "legal500/legal500.h"
 #include "support/office.h"
 #include "support/support.h"
@@ -89,4 +90,150 @@ TEST(EndToEnd, OlderLegal500CarriedForwardIntoTheCurrentForm) {
   EXPECT_EQ(mb.department.name, ma.department.name);
   EXPECT_EQ(mb.matters_publishable.size(), ma.matters_publishable.size());
   EXPECT_EQ(model::all_lawyers(mb).size(), model::all_lawyers(ma).size());
+}
+
+namespace {
+model::Model read_form(const std::string& path) {
+  docx_io::Document d(path);
+  return detect_format(d) == "chambers" ? chambers::read(d) : convert::l500_read(d);
+}
+
+bool has_line(const std::vector<std::string>& v, const std::string& prefix) {
+  return std::any_of(v.begin(), v.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+}
+}  // namespace
+
+TEST(EndToEnd, ChambersCarryForward) {
+  auto dir = test::temp_dir();
+  auto src = sample("chambers_filled.docx");
+  std::string before = *fs::try_read_file(src);
+  auto out = dir + "/out.docx";
+  auto rep = convert::convert(src, sample("chambers_blank.docx"), out);
+  EXPECT_EQ(rep.direction, "Chambers → Chambers (carry-forward / new year)");
+  ASSERT_GE(rep.warnings.size(), 2u);
+  EXPECT_EQ(rep.warnings.front().rfind("CARRY-FORWARD:", 0), 0u);
+  auto closing = std::find_if(rep.warnings.begin(), rep.warnings.end(),
+                              [](const std::string& s) { return s.rfind("Also update manually:", 0) == 0; });
+  ASSERT_NE(closing, rep.warnings.end());
+  EXPECT_EQ(*fs::try_read_file(src), before);
+  expect_sound_package(out);
+  auto a = read_form(src), b = read_form(out);
+  EXPECT_EQ(b.firm.name, a.firm.name);
+  EXPECT_EQ(b.matters_publishable.size(), a.matters_publishable.size());
+  EXPECT_EQ(b.matters_confidential.size(), a.matters_confidential.size());
+  ASSERT_EQ(b.lawyers.leading_individuals.size(), a.lawyers.leading_individuals.size());
+  for (size_t i = 0; i < a.lawyers.leading_individuals.size(); ++i)
+    EXPECT_EQ(b.lawyers.leading_individuals[i].ch_ranked, a.lawyers.leading_individuals[i].ch_ranked);
+}
+
+TEST(EndToEnd, ChambersToLegal500WithTiers) {
+  auto dir = test::temp_dir();
+  auto src = sample("chambers_filled.docx");
+  auto out = dir + "/out.docx";
+  auto a = read_form(src);
+  size_t n = a.lawyers.leading_individuals.size();
+  ASSERT_GE(n, 3u);
+  std::vector<std::string> tiers;
+  for (size_t i = 0; i < n; ++i) tiers.push_back(i % 3 == 0 ? "leading" : i % 3 == 1 ? "next_gen" : "rising");
+  size_t asked = 0;
+  auto dialog = [&](const std::vector<const model::Person*>& persons) {
+    asked = persons.size();
+    return std::optional<std::vector<std::string>>(tiers);
+  };
+  auto rep = convert::convert(src, sample("legal500_blank.docx"), out, dialog);
+  EXPECT_EQ(asked, n);
+  EXPECT_EQ(rep.direction, "Chambers  →  Legal 500");
+  EXPECT_TRUE(has_line(rep.warnings, "Lawyers: categories were assigned during conversion"));
+  expect_sound_package(out);
+  auto b = read_form(out);
+  EXPECT_EQ(b.firm.name, a.firm.name);
+  EXPECT_EQ(b.lawyers.leading_individuals.size() + b.lawyers.next_gen.size() + b.lawyers.rising_stars.size(), n);
+  ASSERT_FALSE(b.lawyers.next_gen.empty());
+  EXPECT_EQ(b.lawyers.next_gen[0].name, a.lawyers.leading_individuals[1].name);
+  ASSERT_FALSE(b.lawyers.rising_stars.empty());
+  EXPECT_EQ(b.lawyers.rising_stars[0].name, a.lawyers.leading_individuals[2].name);
+  EXPECT_EQ(b.matters_publishable.size(), a.matters_publishable.size());
+  EXPECT_EQ(b.clients.publishable.size(), a.clients.publishable.size());
+}
+
+TEST(EndToEnd, CancelledDialogWritesNothing) {
+  auto dir = test::temp_dir();
+  auto out = dir + "/out.docx";
+  auto cancel = [](const std::vector<const model::Person*>&) { return std::optional<std::vector<std::string>>(); };
+  EXPECT_THROW(convert::convert(sample("chambers_filled.docx"), sample("legal500_blank.docx"), out, cancel),
+               Cancelled);
+  EXPECT_THROW(convert::convert(sample("legal500_filled.docx"), sample("chambers_blank.docx"), out, {}, cancel),
+               Cancelled);
+  EXPECT_FALSE(stdfs::exists(out));
+}
+
+TEST(EndToEnd, Legal500ToChambersWithRanked) {
+  auto dir = test::temp_dir();
+  auto src = sample("legal500_filled.docx");
+  auto out = dir + "/out.docx";
+  auto a = read_form(src);
+  std::vector<std::string> labels;
+  auto dialog = [&](const std::vector<const model::Person*>& persons) {
+    std::vector<std::string> ans;
+    for (auto* p : persons) {
+      labels.push_back(p->tier_label.value_or("?"));
+      ans.push_back(ans.size() % 2 ? "N" : "Y");
+    }
+    return std::optional<std::vector<std::string>>(ans);
+  };
+  auto rep = convert::convert(src, sample("chambers_blank.docx"), out, {}, dialog);
+  EXPECT_EQ(rep.direction, "Legal 500  →  Chambers");
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels.front(), "Leading partner");
+  EXPECT_EQ(labels.back(), a.lawyers.rising_stars.empty() ? labels.back() : "Leading associate");
+  if (!a.department.rankings_feedback.empty()) {
+    EXPECT_EQ(rep.warnings.back(), "Legal 500 feedback on rankings/commentary was written to Chambers C2.");
+  }
+  expect_sound_package(out);
+  auto b = read_form(out);
+  EXPECT_EQ(b.firm.name, a.firm.name);
+  ASSERT_EQ(b.lawyers.leading_individuals.size(), labels.size());
+  EXPECT_EQ(b.lawyers.leading_individuals[0].ch_ranked, "Y");
+  EXPECT_EQ(b.lawyers.leading_individuals[1].ch_ranked, "N");
+  // Press links found in the Legal 500 descriptions arrive in D9.
+  ASSERT_EQ(b.matters_publishable.size(), a.matters_publishable.size());
+  int moved = 0;
+  for (size_t i = 0; i < a.matters_publishable.size(); ++i) {
+    const auto& url_lines = a.matters_publishable[i].other_info;
+    if (url_lines.empty()) continue;
+    ++moved;
+    std::string first_url = url_lines.substr(0, url_lines.find('\n'));
+    EXPECT_NE(b.matters_publishable[i].other_info.find(first_url), std::string::npos) << first_url;
+  }
+  EXPECT_GT(moved, 0);
+}
+
+TEST(EndToEnd, OlderAndFlattenedLegal500IntoChambersAndBack) {
+  auto dir = test::temp_dir();
+  for (const char* src_name : {"legal500_old_filled.docx", "legal500_flat_filled.docx"}) {
+    auto out = dir + "/" + std::string(src_name) + ".out.docx";
+    auto rep = convert::convert(sample(src_name), sample("chambers_blank.docx"), out);
+    EXPECT_EQ(rep.direction, "Legal 500  →  Chambers") << src_name;
+    auto a = read_form(sample(src_name)), b = read_form(out);
+    EXPECT_FALSE(a.firm.name.empty()) << src_name;
+    EXPECT_EQ(b.firm.name, a.firm.name) << src_name;
+    EXPECT_EQ(b.lawyers.leading_individuals.size(), model::all_lawyers(a).size()) << src_name;
+    expect_sound_package(out);
+  }
+  auto out = dir + "/old_target.docx";
+  auto rep = convert::convert(sample("chambers_filled.docx"), sample("legal500_old_blank.docx"), out);
+  EXPECT_EQ(rep.direction, "Chambers  →  Legal 500");
+  auto a = read_form(sample("chambers_filled.docx")), b = read_form(out);
+  EXPECT_EQ(b.firm.name, a.firm.name);
+  EXPECT_EQ(model::all_lawyers(b).size(), model::all_lawyers(a).size());
+  expect_sound_package(out);
+}
+
+TEST(EndToEnd, TargetAlreadyFilledIsDescribed) {
+  docx_io::Document filled(sample("chambers_filled.docx"));
+  auto items = target_existing_data(filled, "chambers");
+  ASSERT_TRUE(items);
+  EXPECT_EQ(items->front().rfind("submitted by: ", 0), 0u);
+  docx_io::Document blank(sample("chambers_blank.docx"));
+  EXPECT_FALSE(target_existing_data(blank, "chambers"));
 }
