@@ -1,5 +1,7 @@
 #include "docx_io/xml.h"
 
+#include "util/text.h"
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -122,6 +124,13 @@ void register_all_namespaces(std::string_view bytes) {
     // decl is xmlns:prefix="uri"
     size_t q = decl.find('"');
     std::string uri = decl.substr(q + 1, decl.size() - q - 2);
+    // Bind the value the parser will see: references in it decoded, as in any attribute.
+    if (uri.find('&') != std::string::npos || uri.find_first_of("\t\r\n") != std::string::npos) {
+      pugi::xml_document d;
+      std::string tag = "<x a=\"" + uri + "\"/>";
+      if (d.load_buffer(tag.data(), tag.size(), pugi::parse_default, pugi::encoding_utf8))
+        uri = d.document_element().attribute("a").value();
+    }
     if (!uri.empty()) register_namespace(prefix, uri);
   }
 }
@@ -234,8 +243,18 @@ void parse(pugi::xml_document& doc, std::string_view bytes) {
 
 // ------------------------------------------------------------------ serialise
 
-void escape_text(std::string& out, std::string_view s) {
-  for (char c : s) {
+namespace {
+// Bytes that are not UTF-8 make Word refuse the whole part, so they never get written.
+std::string_view well_formed(std::string_view s, std::string& buf) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return buf = text::sanitize_utf8(s);
+  return s;
+}
+}  // namespace
+
+void escape_text(std::string& out, std::string_view raw) {
+  std::string buf;
+  for (char c : well_formed(raw, buf)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -245,8 +264,9 @@ void escape_text(std::string& out, std::string_view s) {
   }
 }
 
-void escape_attr(std::string& out, std::string_view s) {
-  for (char c : s) {
+void escape_attr(std::string& out, std::string_view raw) {
+  std::string buf;
+  for (char c : well_formed(raw, buf)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;

@@ -73,10 +73,14 @@ std::string run_text(pugi::xml_node e) {
   return out;
 }
 
-// Rows and cells may leave out "r"; they then follow the previous one.
+// The last row of the grid spreadsheet programs open.
+constexpr long long kMaxRow = 1048576;
+
+// Rows and cells may leave out "r"; they then follow the previous one. A number past the
+// grid counts as left out, so counting on from it cannot overflow.
 long long row_number(pugi::xml_node row, long long prev) {
   auto r = parse_int(row.attribute("r").value());
-  return r && *r >= 1 ? *r : prev + 1;
+  return r && *r >= 1 && *r <= kMaxRow ? *r : prev + 1;
 }
 
 long cell_column(pugi::xml_node c, long prev) {

@@ -1,0 +1,33 @@
+// Inputs the fuzzers once broke, fed to the same entry points as the harnesses.
+#include "docx_io/package.h"
+#include "support/support.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+// The main-part harness: open, serialize, save, reopen; the reopened part serializes alike.
+void main_part_round_trip(const std::string& xml) {
+  auto dir = test::temp_dir();
+  test::write_zip(dir + "/in.docx", {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", xml}});
+  docx_io::Document doc(dir + "/in.docx");
+  std::string first = doc.to_xml_bytes();
+  doc.save(dir + "/out.docx");
+  EXPECT_EQ(docx_io::Document(dir + "/out.docx").to_xml_bytes(), first);
+}
+
+}  // namespace
+
+TEST(Crashers, MainPartRoundTrip) {
+  const char* cases[] = {
+      // A namespace name that needs escaping: the written declaration must bind the same name.
+      "<w:do xmlns:w=\">\"></w:do>",
+      "<w:document xmlns:w=\"a&amp;b&#x3E;\"><w:body/></w:document>",
+  };
+  for (const char* xml : cases) {
+    SCOPED_TRACE(xml);
+    main_part_round_trip(xml);
+  }
+}

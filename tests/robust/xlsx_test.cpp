@@ -1,0 +1,119 @@
+// Hostile referee spreadsheets: absurd sizes and references give bounded work and a
+// clear outcome, never a crash or undefined arithmetic.
+#include "hostile.h"
+#include "referees/referees.h"
+#include "support/support.h"
+#include "xlsx_io/xlsx_io.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+const char* const kSml = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+// A one-sheet workbook; `sheet_target` is the relationship target of the sheet.
+std::string workbook(const std::string& dir, const std::string& sheet_data, const std::string& shared = "",
+                     const std::string& sheet_target = "worksheets/sheet1.xml", const std::string& dimension = "A1") {
+  std::string ct =
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+  std::string wb = std::string("<workbook xmlns=\"") + kSml +
+                   "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                   "<sheets><sheet name=\"Referees\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+  std::string rels =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+      "Target=\"" + sheet_target + "\"/></Relationships>";
+  std::string sheet = std::string("<worksheet xmlns=\"") + kSml + "\"><dimension ref=\"" + dimension +
+                      "\"/><sheetData>" + sheet_data + "</sheetData></worksheet>";
+  std::vector<std::pair<std::string, std::string>> entries = {
+      {"[Content_Types].xml", ct}, {"xl/workbook.xml", wb}, {"xl/_rels/workbook.xml.rels", rels},
+      {"xl/worksheets/sheet1.xml", sheet}};
+  if (!shared.empty()) entries.emplace_back("xl/sharedStrings.xml", std::string("<sst xmlns=\"") + kSml + "\">" + shared + "</sst>");
+  std::string path = dir + "/book.xlsx";
+  test::write_zip(path, entries);
+  return path;
+}
+
+std::string inline_cell(const std::string& ref, const std::string& text) {
+  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+const std::string kHeader = "<row r=\"1\">" + inline_cell("A1", "Title") + inline_cell("B1", "First name") +
+                            inline_cell("C1", "Surname") + inline_cell("D1", "Company name") + "</row>";
+
+}  // namespace
+
+TEST(HostileXlsx, HugeDimensionAndFarCellsStayCheap) {
+  auto dir = test::temp_dir();
+  // The dimension claims the whole grid; the one referee sits in the last row and a far column.
+  std::string far = "<row r=\"1048576\">" + inline_cell("A1048576", "Dr") + inline_cell("B1048576", "Ann") +
+                    inline_cell("C1048576", "Lee") + inline_cell("XFD1048576", "edge") + "</row>";
+  auto path = workbook(dir, kHeader + far, "", "worksheets/sheet1.xml", "A1:XFD1048576");
+  auto [fmt, refs] = referees::read_path(path);
+  EXPECT_EQ(fmt, "legal500_ref");
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_EQ(refs[0].at("surname"), "Lee");
+
+  // Written into the same sheet as a target, saved and read back.
+  auto rec = referees::convert_referees(path, path, dir + "/out.xlsx");
+  auto [fmt2, again] = referees::read_path(dir + "/out.xlsx");
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(again[0].at("surname"), "Lee");
+}
+
+TEST(HostileXlsx, RowNumbersPastTheGridDoNotOverflow) {
+  auto dir = test::temp_dir();
+  // The largest row number the file can spell, then rows that follow it without numbers.
+  std::string rows = "<row r=\"9223372036854775807\">" + inline_cell("A1", "Title") + inline_cell("B1", "First name") +
+                     inline_cell("C1", "Surname") + "</row><row>" + inline_cell("A2", "Mr") + inline_cell("B2", "Bo") +
+                     inline_cell("C2", "Ng") + "</row><row><c t=\"inlineStr\"><is><t>x</t></is></c></row>";
+  auto path = workbook(dir, rows);
+  xlsx_io::Workbook wb(path);
+  auto read = wb.rows("Referees");
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_LT(read[0].num, read[1].num);
+  EXPECT_LT(read[1].num, read[2].num);
+  auto refs = referees::read(wb);
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_EQ(refs[0].at("surname"), "Ng");
+  // A target whose header sits there: writing below it must not wrap around.
+  EXPECT_EQ(referees::write(wb, refs), 1);
+  wb.save(dir + "/out.xlsx");
+  xlsx_io::Workbook out(dir + "/out.xlsx");
+  EXPECT_FALSE(out.rows("Referees").empty());
+}
+
+TEST(HostileXlsx, SharedStringIndexOutOfRangeReadsEmpty) {
+  auto dir = test::temp_dir();
+  std::string shared = "<si><t>Title</t></si><si><t>First name</t></si><si><t>Surname</t></si><si><t>Kim</t></si>";
+  auto s = [](const char* ref, const char* idx) {
+    return std::string("<c r=\"") + ref + "\" t=\"s\"><v>" + idx + "</v></c>";
+  };
+  std::string rows = "<row r=\"1\">" + s("A1", "0") + s("B1", "1") + s("C1", "2") + "</row>" + "<row r=\"2\">" +
+                     s("A2", "4") + s("B2", "-1") + s("C2", "3") + "</row>" + "<row r=\"3\">" + s("A3", "99999999999") +
+                     s("B3", "18446744073709551616") + s("C3", " 3 ") + "</row>";
+  auto path = workbook(dir, rows, shared);
+  auto [fmt, refs] = referees::read_path(path);
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(refs[0].count("title"), 0u);
+  EXPECT_EQ(refs[0].count("first_name"), 0u);
+  EXPECT_EQ(refs[0].at("surname"), "Kim");
+  EXPECT_EQ(refs[1].at("surname"), "Kim");
+}
+
+TEST(HostileXlsx, SheetTargetsOutsideThePackageFindNothing) {
+  auto dir = test::temp_dir();
+  for (const char* target : {"../../../etc/passwd", "/../sheet1.xml", "worksheets/../../../x.xml"}) {
+    SCOPED_TRACE(target);
+    auto path = workbook(dir, kHeader, "", target);
+    xlsx_io::Workbook wb(path);
+    EXPECT_TRUE(wb.rows("Referees").empty());
+    EXPECT_EQ(referees::referee_format_path(path), std::nullopt);
+  }
+  // An absolute target inside the package still finds the sheet.
+  auto path = workbook(dir, kHeader, "", "/xl/worksheets/sheet1.xml");
+  EXPECT_EQ(referees::referee_format_path(path), "legal500_ref");
+}
