@@ -178,6 +178,15 @@ class Resolver {
   std::unordered_map<std::string, std::string> cache_;
 };
 
+// Readers and the written file see text without the bytes that are not UTF-8;
+// `clean` gets the cleaned value.
+bool needs_cleaning(const char* value, std::string& clean) {
+  std::string_view v(value);
+  if (std::all_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return false;
+  clean = text::sanitize_utf8(v);
+  return clean.size() != v.size();
+}
+
 }  // namespace
 
 void parse(pugi::xml_document& doc, std::string_view bytes) {
@@ -213,8 +222,18 @@ void parse(pugi::xml_document& doc, std::string_view bytes) {
       a = next;
     }
     if (res_ns.rename(n.name(), false, renamed)) n.set_name(renamed.c_str());
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
       if (res_ns.rename(a.name(), true, renamed)) a.set_name(renamed.c_str());
+      if (needs_cleaning(a.value(), renamed)) a.set_value(renamed.c_str());
+    }
+    for (pugi::xml_node c = n.first_child(); c;) {
+      pugi::xml_node next = c.next_sibling();
+      if ((c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) && needs_cleaning(c.value(), renamed)) {
+        if (renamed.empty()) n.remove_child(c);
+        else c.set_value(renamed.c_str());
+      }
+      c = next;
+    }
 
     // next element in document order
     pugi::xml_node child = n.first_child();

@@ -25,6 +25,9 @@ TEST(Crashers, MainPartRoundTrip) {
       // A namespace name that needs escaping: the written declaration must bind the same name.
       "<w:do xmlns:w=\">\"></w:do>",
       "<w:document xmlns:w=\"a&amp;b&#x3E;\"><w:body/></w:document>",
+      // Text that is nothing but bytes outside UTF-8: the element reopens empty either way.
+      "<w>\xb3</w>",
+      "<w a=\"\xff\"><![CDATA[\xc3]]>x\xe2\x82</w>",
   };
   for (const char* xml : cases) {
     SCOPED_TRACE(xml);
