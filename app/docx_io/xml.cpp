@@ -221,8 +221,11 @@ void parse(pugi::xml_document& doc, std::string_view bytes) {
       }
       a = next;
     }
+    // A name cannot be repaired the way text can: such a part is not XML.
+    if (needs_cleaning(n.name(), renamed)) throw XmlError(XmlErrorKind::Parse, "XML parse error: name is not UTF-8");
     if (res_ns.rename(n.name(), false, renamed)) n.set_name(renamed.c_str());
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+      if (needs_cleaning(a.name(), renamed)) throw XmlError(XmlErrorKind::Parse, "XML parse error: name is not UTF-8");
       if (res_ns.rename(a.name(), true, renamed)) a.set_name(renamed.c_str());
       if (needs_cleaning(a.value(), renamed)) a.set_value(renamed.c_str());
     }

@@ -34,3 +34,19 @@ TEST(Crashers, MainPartRoundTrip) {
     main_part_round_trip(xml);
   }
 }
+
+TEST(Crashers, NamesThatAreNotUtf8AreNotXml) {
+  auto dir = test::temp_dir();
+  const std::string ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  // Dropping the bytes would have turned the attribute into a declaration of "o".
+  for (const std::string& xml : {"<w:document " + ns + " xmlns\xff\xff:o=\"urn:o\"><w:body/></w:document>",
+                                 "<w:document " + ns + "><w:body><w:p\xc3/></w:body></w:document>"}) {
+    test::write_zip(dir + "/in.docx", {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", xml}});
+    try {
+      docx_io::Document doc(dir + "/in.docx");
+      ADD_FAILURE() << "opened";
+    } catch (const docx_io::PackageError& e) {
+      EXPECT_EQ(e.kind(), docx_io::PackageErrorKind::Xml);
+    }
+  }
+}
