@@ -3,6 +3,7 @@
 #include "hostile.h"
 #include "referees/referees.h"
 #include "support/support.h"
+#include "util/text.h"
 #include "xlsx_io/xlsx_io.h"
 
 #include <gtest/gtest.h>
@@ -116,4 +117,23 @@ TEST(HostileXlsx, SheetTargetsOutsideThePackageFindNothing) {
   // An absolute target inside the package still finds the sheet.
   auto path = workbook(dir, kHeader, "", "/xl/worksheets/sheet1.xml");
   EXPECT_EQ(referees::referee_format_path(path), "legal500_ref");
+}
+
+TEST(HostileXlsx, InvalidUtf8IsDroppedOnTheWayThrough) {
+  auto dir = test::temp_dir();
+  std::string shared = "<si><t>Title</t></si><si><t>First name</t></si><si><t>Surname</t></si><si><t>K\xffim\xc3</t></si>";
+  std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
+                     "</row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>D\xe2\x82r</t></is></c>"
+                     "<c r=\"C2\" t=\"s\"><v>3</v></c></row>";
+  auto path = workbook(dir, rows, shared);
+  auto [fmt, refs] = referees::read_path(path);
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_EQ(refs[0].at("surname"), "Kim");
+  EXPECT_EQ(refs[0].at("title"), "Dr");
+  (void)referees::to_json(refs).dump();  // strict dump throws on broken UTF-8
+
+  referees::convert_referees(path, path, dir + "/out.xlsx");
+  for (const auto& [entry, data] : test::read_zip(dir + "/out.xlsx"))
+    if (entry.find("worksheets/") != std::string::npos) EXPECT_EQ(text::sanitize_utf8(data), data) << entry;
+  EXPECT_EQ(referees::read_path(dir + "/out.xlsx").second.at(0).at("surname"), "Kim");
 }
