@@ -134,11 +134,12 @@ void BM_DetectPicked(benchmark::State& state) {
     state.SkipWithError("samples missing");
     return;
   }
-  auto src = scaled_source(sample(d.filled), sample(d.filled_blank), 4);
+  auto src = scaled_source(sample(d.filled), sample(d.filled_blank), static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(qv::convert::detect_format_path(src));
   state.counters["MB"] = static_cast<double>(stdfs::file_size(src)) / 1e6;
 }
-BENCHMARK(BM_DetectPicked)->Unit(benchmark::kMillisecond);
+// 1: a realistic package (pictures, a modest main part); 4: a main part of about 3 MB.
+BENCHMARK(BM_DetectPicked)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 int register_all = [] {
   for (const auto& d : kDirections) {

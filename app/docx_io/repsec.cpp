@@ -75,9 +75,14 @@ void remove_repsec_item(Node repsec, Node item) {
 std::vector<Node> ensure_min_repsec_items(Node repsec, std::size_t n) {
   auto items = repsec_items(repsec);
   if (items.empty()) return {};
+  // Each copy of the first item goes after the last real one; tracking the list here
+  // keeps growth linear in the number of items.
+  Node content = sdt_content(repsec);
+  Node tmpl = items.front();
   while (items.size() < n) {
-    add_repsec_item(repsec, 0);
-    items = repsec_items(repsec);
+    Node copy = content.insert_copy_after(tmpl, items.back());
+    reassign_sdt_ids(copy);
+    items.push_back(copy);
   }
   return items;
 }
