@@ -58,16 +58,6 @@ void Document::load(std::vector<zip::Entry>& entries) {
   }
   if (!have_main) throw PackageError(PackageErrorKind::MissingMain, "not a Word document (missing word/document.xml)");
 
-  xml::register_all_namespaces(doc_raw);
-  try {
-    xml::parse(xml, doc_raw);
-  } catch (const xml::XmlError& e) {
-    throw PackageError(e.kind() == xml::XmlErrorKind::TooDeep ? PackageErrorKind::TooLarge : PackageErrorKind::Xml,
-                       std::string(MAIN_PART) + ": " + e.what());
-  }
-  root = xml.document_element();
-  body = root.child("w:body");
-
   // The root start tag as written, for declarations that only attribute values name.
   {
     size_t k = doc_raw.find("<w:document");
@@ -83,6 +73,16 @@ void Document::load(std::vector<zip::Entry>& entries) {
       k = doc_raw.find("<w:document", k + 1);
     }
   }
+
+  xml::register_all_namespaces(doc_raw);
+  try {
+    xml::parse_in_place(xml, doc_raw);  // doc_raw becomes the tree's storage
+  } catch (const xml::XmlError& e) {
+    throw PackageError(e.kind() == xml::XmlErrorKind::TooDeep ? PackageErrorKind::TooLarge : PackageErrorKind::Xml,
+                       std::string(MAIN_PART) + ": " + e.what());
+  }
+  root = xml.document_element();
+  body = root.child("w:body");
 
   if (auto it = parts.find(MAIN_RELS); it != parts.end() && !it->second.empty()) {
     pugi::xml_document rd;

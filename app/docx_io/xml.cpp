@@ -192,14 +192,30 @@ class Resolver {
 
 }  // namespace
 
-void parse(pugi::xml_document& doc, std::string_view bytes) {
-  const unsigned flags = pugi::parse_default | pugi::parse_ws_pcdata;
-  pugi::xml_parse_result res = doc.load_buffer(bytes.data(), bytes.size(), flags, pugi::encoding_utf8);
+namespace {
+void resolve_names(pugi::xml_document& doc);
+void check(const pugi::xml_parse_result& res) {
   if (!res) {
     throw XmlError(XmlErrorKind::Parse,
                    std::string("XML parse error: ") + res.description() + " at offset " + std::to_string(res.offset),
                    static_cast<long>(res.offset));
   }
+}
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata;
+}  // namespace
+
+void parse(pugi::xml_document& doc, std::string_view bytes) {
+  check(doc.load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_utf8));
+  resolve_names(doc);
+}
+
+void parse_in_place(pugi::xml_document& doc, std::string& buffer) {
+  check(doc.load_buffer_inplace(buffer.data(), buffer.size(), kParseFlags, pugi::encoding_utf8));
+  resolve_names(doc);
+}
+
+namespace {
+void resolve_names(pugi::xml_document& doc) {
   pugi::xml_node root = doc.document_element();
   if (!root) throw XmlError(XmlErrorKind::Parse, "XML parse error: no root element", 0);
 
@@ -257,6 +273,8 @@ void parse(pugi::xml_document& doc, std::string_view bytes) {
     }
   }
 }
+
+}  // namespace
 
 // ------------------------------------------------------------------ serialise
 
