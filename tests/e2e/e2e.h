@@ -35,8 +35,8 @@ inline void expect_opens_in_office(const std::string& path) {
   EXPECT_TRUE(test::office_opens(path, &err)) << path << "\n" << err;
 }
 
-// A form's model as read back, with list items written as literal bullets ("• ", four
-// blanks per level) read as the list paragraphs they came from.
+// A model with the literal bullets of list items ("• ", four blanks per level) removed:
+// rich copies carry them, and a list written into a form reads back with them.
 inline json without_bullets(json j) {
   if (j.is_string()) {
     const std::string in = j.get<std::string>();

@@ -62,6 +62,7 @@ TEST(Legacy, DocThroughTheHostOperationsConvertsOncePerUnchangedFile) {
   ASSERT_EQ(again.value("ok", false), true) << again;
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(again["output"], dir + "/Chambers_Submission_Template - CONVERTED (2).docx");
+  expect_opens_in_office(again["output"]);
   const std::string recached = doc_convert::ensure_docx(doc);
   EXPECT_EQ(calls, 2);
   EXPECT_NE(recached, cached);
@@ -94,6 +95,31 @@ TEST(Legacy, DocThroughTheCommandLine) {
   EXPECT_EQ(without_bullets(r.record["model"]), sample_model());
   expect_opens_in_office(out);
   EXPECT_EQ(bytes_of(doc), doc_bytes);
+}
+
+TEST(Legacy, DocAsTheBlankTarget) {
+  QV_REQUIRE_OFFICE();
+  const std::string dir = test::temp_dir();
+  const std::string blank_doc = legacy_copy(sample("chambers_blank.docx"), dir);
+  const std::string source = sample("legal500_filled.docx");
+  Api api;
+
+  json prep = api.prepare(source, blank_doc);
+  ASSERT_EQ(prep.value("needs", json()), "ranked") << prep;
+  std::vector<std::string> ranked;
+  for (size_t i = 0; i < prep["lawyers"].size(); ++i) ranked.push_back(i % 2 ? "N" : "Y");
+
+  json r = api.convert(source, blank_doc, "", std::nullopt, ranked);
+  ASSERT_EQ(r.value("ok", false), true) << r;
+  EXPECT_EQ(r["direction"], "Legal 500  →  Chambers");
+  // A legacy target is not labelled by its form, so the name comes from the file's own.
+  EXPECT_EQ(r["output"], dir + "/chambers_blank - CONVERTED.docx");
+  json out = api::read_form(r["output"]);
+  EXPECT_EQ(out["format"], "chambers");
+  EXPECT_EQ(out["model"]["firm"]["name"], api::read_form(source)["model"]["firm"]["name"]);
+  ASSERT_EQ(out["model"]["lawyers"]["leading_individuals"].size(), ranked.size());
+  EXPECT_EQ(out["model"]["lawyers"]["leading_individuals"][0]["ch_ranked"], "Y");
+  expect_opens_in_office(r["output"]);
 }
 
 TEST(Legacy, OldExcelWorkbookIsLabelledAsWordButRefusedByConvert) {
