@@ -1,3 +1,3 @@
-# The end-to-end tests make legacy .doc/.xls files with LibreOffice, open every output in it,
-# and lock output folders with chattr.
-qv_ensure_packages libreoffice-writer-nogui libreoffice-calc-nogui e2fsprogs
+# The end-to-end tests make a legacy .xls with LibreOffice Calc (Writer comes from
+# libreoffice.sh) and lock output folders with chattr.
+qv_ensure_packages libreoffice-calc-nogui e2fsprogs
