@@ -70,17 +70,17 @@ void Document::load(std::vector<zip::Entry>& entries) {
 
   // The root start tag as written, for declarations that only attribute values name.
   {
-    std::string text = qv::text::sanitize_utf8(doc_raw);
-    size_t k = text.find("<w:document");
+    size_t k = doc_raw.find("<w:document");
     while (k != std::string::npos) {
-      char c = k + 11 < text.size() ? text[k + 11] : '\0';
+      char c = k + 11 < doc_raw.size() ? doc_raw[k + 11] : '\0';
       // "\b": the tag name must end here
       if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
-        size_t close = text.find('>', k);
-        if (close != std::string::npos) orig_root_attrs = text.substr(k + 11, close - k - 11);
+        size_t close = doc_raw.find('>', k);
+        if (close != std::string::npos)
+          orig_root_attrs = qv::text::sanitize_utf8(std::string_view(doc_raw).substr(k + 11, close - k - 11));
         break;
       }
-      k = text.find("<w:document", k + 1);
+      k = doc_raw.find("<w:document", k + 1);
     }
   }
 

@@ -142,7 +142,29 @@ class Resolver {
     return cache_[uri] = alias_of(uri);
   }
   // Resolves "p:local" / "local" to the alias form; returns false when unchanged.
+  // Results are cached while the bindings stay the same (nearly always: documents
+  // declare their namespaces once, on the root).
   bool rename(const char* name, bool is_attr, std::string& out) {
+    if (generation != cached_for_) {
+      memo_[0].clear();
+      memo_[1].clear();
+      cached_for_ = generation;
+    }
+    auto& memo = memo_[is_attr ? 1 : 0];
+    if (auto it = memo.find(name); it != memo.end()) {
+      if (!it->second) return false;
+      out = *it->second;
+      return true;
+    }
+    bool changed = resolve(name, is_attr, out);
+    memo.emplace(name, changed ? std::optional<std::string>(out) : std::nullopt);
+    return changed;
+  }
+  std::vector<Binding> bindings;
+  size_t generation = 0;  // bumped whenever `bindings` changes
+
+ private:
+  bool resolve(const char* name, bool is_attr, std::string& out) {
     std::string_view n(name);
     size_t colon = n.find(':');
     std::string prefix = colon == std::string_view::npos ? "" : std::string(n.substr(0, colon));
@@ -158,9 +180,8 @@ class Resolver {
     out.append(local);
     return true;
   }
-  std::vector<Binding> bindings;
-
- private:
+  size_t cached_for_ = size_t(-1);
+  std::unordered_map<std::string, std::optional<std::string>> memo_[2];
   const Binding* find(const std::string& prefix) const {
     for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
       if (it->prefix == prefix) return &*it;
@@ -196,9 +217,11 @@ void parse(pugi::xml_document& doc, std::string_view bytes) {
       std::string_view an(a.name());
       if (an == "xmlns") {
         res_ns.bindings.push_back({"", a.value()});
+        ++res_ns.generation;
         n.remove_attribute(a);
       } else if (an.substr(0, 6) == "xmlns:") {
         res_ns.bindings.push_back({std::string(an.substr(6)), a.value()});
+        ++res_ns.generation;
         n.remove_attribute(a);
       }
       a = next;
@@ -215,7 +238,10 @@ void parse(pugi::xml_document& doc, std::string_view bytes) {
       continue;
     }
     while (n) {
-      res_ns.bindings.resize(marks.back());
+      if (res_ns.bindings.size() != marks.back()) {
+        res_ns.bindings.resize(marks.back());
+        ++res_ns.generation;
+      }
       marks.pop_back();
       if (n == root) {
         n = pugi::xml_node();
