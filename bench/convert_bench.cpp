@@ -4,11 +4,13 @@
 #include "convert/detect.h"
 #include "convert/driver.h"
 #include "docx_io/package.h"
+#include "util/zip.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -60,6 +62,17 @@ std::string scaled_source(const std::string& filled, const std::string& blank, i
   else
     qv::convert::l500_write(tgt, m, report);
   tgt.save(out);
+  // A few MB of pictures travel in every real submission package.
+  auto entries = qv::zip::read_all(out);
+  std::mt19937 rng(k);
+  for (int i = 0; i < 3; ++i) {
+    std::string img(1 << 20, '\0');
+    for (auto& c : img) c = static_cast<char>(rng());
+    entries.push_back({"word/media/photo" + std::to_string(i) + ".png", std::move(img)});
+  }
+  std::vector<const qv::zip::Entry*> ptrs;
+  for (auto& e : entries) ptrs.push_back(&e);
+  qv::zip::write_all(out, ptrs);
   return out;
 }
 
@@ -121,11 +134,12 @@ void BM_DetectPicked(benchmark::State& state) {
     state.SkipWithError("samples missing");
     return;
   }
-  auto src = scaled_source(sample(d.filled), sample(d.filled_blank), 4);
+  auto src = scaled_source(sample(d.filled), sample(d.filled_blank), static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(qv::convert::detect_format_path(src));
   state.counters["MB"] = static_cast<double>(stdfs::file_size(src)) / 1e6;
 }
-BENCHMARK(BM_DetectPicked)->Unit(benchmark::kMillisecond);
+// 1: a realistic package (pictures, a modest main part); 4: a main part of about 3 MB.
+BENCHMARK(BM_DetectPicked)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 int register_all = [] {
   for (const auto& d : kDirections) {

@@ -188,6 +188,10 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
   Model m = read_source(*src, src_fmt);
   std::vector<std::string> hook_notes;
   if (data_hook) hook_notes = data_hook(m);
+  // Everything the write needs from the source is in the model, the picture stash and the
+  // colour map now: let its tree go before the target grows.
+  docx_io::ColorMap source_colours = docx_io::build_color_map(*src);
+  src.reset();
 
   ReportRecord rec;
   rec.source_format = src_fmt;
@@ -197,7 +201,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
 
   if (src_fmt == tgt_fmt) {
     {
-      docx_io::ColorMapScope colours(docx_io::build_color_map(*src));
+      docx_io::ColorMapScope colours(std::move(source_colours));
       auto missing = missing_fields(*tgt, tgt_fmt);
       if (!missing.empty())
         written.push_back("Target-template check — this form has no field for: " + join_labels(missing) +
@@ -240,7 +244,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
 
   std::vector<std::string> early;
   {
-    docx_io::ColorMapScope colours(docx_io::build_color_map(*src));
+    docx_io::ColorMapScope colours(std::move(source_colours));
     early = mapping::unmapped_notes(m, tgt_fmt, assigned);
     if (tgt_fmt == "legal500") {
       prepare_for_legal500(m);

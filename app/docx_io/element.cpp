@@ -94,20 +94,26 @@ std::optional<std::string> sdt_tag(Node sdt) {
 
 std::vector<Node> iter_sdts(Node n) { return iter(n, "w:sdt"); }
 
+namespace {
+bool has_tag(Node sdt, std::string_view tag) {
+  pugi::xml_attribute v = sdt.child("w:sdtPr").child("w:tag").attribute("w:val");
+  return v && tag == v.value();
+}
+}  // namespace
+
 std::vector<Node> find_sdts_by_tag(Node n, std::string_view tag) {
   std::vector<Node> out;
   walk(n, [&](Node e) {
-    if (std::strcmp(e.name(), "w:sdt") == 0) {
-      auto t = sdt_tag(e);
-      if (t && *t == tag) out.push_back(e);
-    }
+    if (std::strcmp(e.name(), "w:sdt") == 0 && has_tag(e, tag)) out.push_back(e);
   });
   return out;
 }
 
 Node find_sdt_by_tag(Node n, std::string_view tag) {
-  auto all = find_sdts_by_tag(n, tag);
-  return all.empty() ? Node() : all.front();
+  // Stops at the first match: callers look up single controls all the time.
+  auto is_match = [&](Node e) { return std::strcmp(e.name(), "w:sdt") == 0 && has_tag(e, tag); };
+  if (!n || is_match(n)) return n;
+  return n.find_node(is_match);
 }
 
 }  // namespace qv::docx_io

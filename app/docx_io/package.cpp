@@ -58,31 +58,31 @@ void Document::load(std::vector<zip::Entry>& entries) {
   }
   if (!have_main) throw PackageError(PackageErrorKind::MissingMain, "not a Word document (missing word/document.xml)");
 
+  // The root start tag as written, for declarations that only attribute values name.
+  {
+    size_t k = doc_raw.find("<w:document");
+    while (k != std::string::npos) {
+      char c = k + 11 < doc_raw.size() ? doc_raw[k + 11] : '\0';
+      // "\b": the tag name must end here
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
+        size_t close = doc_raw.find('>', k);
+        if (close != std::string::npos)
+          orig_root_attrs = qv::text::sanitize_utf8(std::string_view(doc_raw).substr(k + 11, close - k - 11));
+        break;
+      }
+      k = doc_raw.find("<w:document", k + 1);
+    }
+  }
+
   xml::register_all_namespaces(doc_raw);
   try {
-    xml::parse(xml, doc_raw);
+    xml::parse_in_place(xml, doc_raw);  // doc_raw becomes the tree's storage
   } catch (const xml::XmlError& e) {
     throw PackageError(e.kind() == xml::XmlErrorKind::TooDeep ? PackageErrorKind::TooLarge : PackageErrorKind::Xml,
                        std::string(MAIN_PART) + ": " + e.what());
   }
   root = xml.document_element();
   body = root.child("w:body");
-
-  // The root start tag as written, for declarations that only attribute values name.
-  {
-    std::string text = qv::text::sanitize_utf8(doc_raw);
-    size_t k = text.find("<w:document");
-    while (k != std::string::npos) {
-      char c = k + 11 < text.size() ? text[k + 11] : '\0';
-      // "\b": the tag name must end here
-      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
-        size_t close = text.find('>', k);
-        if (close != std::string::npos) orig_root_attrs = text.substr(k + 11, close - k - 11);
-        break;
-      }
-      k = text.find("<w:document", k + 1);
-    }
-  }
 
   if (auto it = parts.find(MAIN_RELS); it != parts.end() && !it->second.empty()) {
     pugi::xml_document rd;

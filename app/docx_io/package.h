@@ -83,7 +83,7 @@ class Document {
   std::string path;
   std::map<std::string, std::string> parts;  // every entry but the main part
   std::vector<std::string> names;            // all entry names, central-directory order
-  std::string doc_raw;
+  std::string doc_raw;                       // the main part as read; the parsed tree lives in it
   pugi::xml_document xml;                    // owns the main tree
   pugi::xml_node root;
   pugi::xml_node body;

@@ -34,12 +34,16 @@ Node find_repsec_by_tag(Node root, std::string_view tag) {
 }
 
 Node find_repsec_by_inner_tag(Node root, std::string_view inner_tag) {
-  for (Node s : find_repeating_sections(root))
-    for (Node inner : iter_sdts(s)) {
-      if (inner == s) continue;
-      auto t = sdt_tag(inner);
-      if (t && *t == inner_tag) return s;
+  // The first section in document order that holds such a control is the outermost
+  // section around the first such control: one walk instead of one per section.
+  for (Node inner : find_sdts_by_tag(root, inner_tag)) {
+    Node outermost;
+    for (Node a = inner.parent(); a; a = a.parent()) {
+      if (is_repeating_section(a)) outermost = a;
+      if (a == root) break;
     }
+    if (outermost) return outermost;
+  }
   return {};
 }
 
@@ -71,9 +75,14 @@ void remove_repsec_item(Node repsec, Node item) {
 std::vector<Node> ensure_min_repsec_items(Node repsec, std::size_t n) {
   auto items = repsec_items(repsec);
   if (items.empty()) return {};
+  // Each copy of the first item goes after the last real one; tracking the list here
+  // keeps growth linear in the number of items.
+  Node content = sdt_content(repsec);
+  Node tmpl = items.front();
   while (items.size() < n) {
-    add_repsec_item(repsec, 0);
-    items = repsec_items(repsec);
+    Node copy = content.insert_copy_after(tmpl, items.back());
+    reassign_sdt_ids(copy);
+    items.push_back(copy);
   }
   return items;
 }

@@ -151,7 +151,29 @@ class Resolver {
     return cache_[uri] = alias_of(uri);
   }
   // Resolves "p:local" / "local" to the alias form; returns false when unchanged.
+  // Results are cached while the bindings stay the same (nearly always: documents
+  // declare their namespaces once, on the root).
   bool rename(const char* name, bool is_attr, std::string& out) {
+    if (generation != cached_for_) {
+      memo_[0].clear();
+      memo_[1].clear();
+      cached_for_ = generation;
+    }
+    auto& memo = memo_[is_attr ? 1 : 0];
+    if (auto it = memo.find(name); it != memo.end()) {
+      if (!it->second) return false;
+      out = *it->second;
+      return true;
+    }
+    bool changed = resolve(name, is_attr, out);
+    memo.emplace(name, changed ? std::optional<std::string>(out) : std::nullopt);
+    return changed;
+  }
+  std::vector<Binding> bindings;
+  size_t generation = 0;  // bumped whenever `bindings` changes
+
+ private:
+  bool resolve(const char* name, bool is_attr, std::string& out) {
     std::string_view n(name);
     size_t colon = n.find(':');
     std::string prefix = colon == std::string_view::npos ? "" : std::string(n.substr(0, colon));
@@ -167,9 +189,8 @@ class Resolver {
     out.append(local);
     return true;
   }
-  std::vector<Binding> bindings;
-
- private:
+  size_t cached_for_ = size_t(-1);
+  std::unordered_map<std::string, std::optional<std::string>> memo_[2];
   const Binding* find(const std::string& prefix) const {
     for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
       if (it->prefix == prefix) return &*it;
@@ -189,14 +210,30 @@ bool needs_cleaning(const char* value, std::string& clean) {
 
 }  // namespace
 
-void parse(pugi::xml_document& doc, std::string_view bytes) {
-  const unsigned flags = pugi::parse_default | pugi::parse_ws_pcdata;
-  pugi::xml_parse_result res = doc.load_buffer(bytes.data(), bytes.size(), flags, pugi::encoding_utf8);
+namespace {
+void resolve_names(pugi::xml_document& doc);
+void check(const pugi::xml_parse_result& res) {
   if (!res) {
     throw XmlError(XmlErrorKind::Parse,
                    std::string("XML parse error: ") + res.description() + " at offset " + std::to_string(res.offset),
                    static_cast<long>(res.offset));
   }
+}
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata;
+}  // namespace
+
+void parse(pugi::xml_document& doc, std::string_view bytes) {
+  check(doc.load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_utf8));
+  resolve_names(doc);
+}
+
+void parse_in_place(pugi::xml_document& doc, std::string& buffer) {
+  check(doc.load_buffer_inplace(buffer.data(), buffer.size(), kParseFlags, pugi::encoding_utf8));
+  resolve_names(doc);
+}
+
+namespace {
+void resolve_names(pugi::xml_document& doc) {
   pugi::xml_node root = doc.document_element();
   if (!root) throw XmlError(XmlErrorKind::Parse, "XML parse error: no root element", 0);
 
@@ -214,9 +251,11 @@ void parse(pugi::xml_document& doc, std::string_view bytes) {
       std::string_view an(a.name());
       if (an == "xmlns") {
         res_ns.bindings.push_back({"", a.value()});
+        ++res_ns.generation;
         n.remove_attribute(a);
       } else if (an.substr(0, 6) == "xmlns:") {
         res_ns.bindings.push_back({std::string(an.substr(6)), a.value()});
+        ++res_ns.generation;
         n.remove_attribute(a);
       }
       a = next;
@@ -246,7 +285,10 @@ void parse(pugi::xml_document& doc, std::string_view bytes) {
       continue;
     }
     while (n) {
-      res_ns.bindings.resize(marks.back());
+      if (res_ns.bindings.size() != marks.back()) {
+        res_ns.bindings.resize(marks.back());
+        ++res_ns.generation;
+      }
       marks.pop_back();
       if (n == root) {
         n = pugi::xml_node();
@@ -262,6 +304,8 @@ void parse(pugi::xml_document& doc, std::string_view bytes) {
     }
   }
 }
+
+}  // namespace
 
 // ------------------------------------------------------------------ serialise
 

@@ -74,6 +74,9 @@ inline constexpr int kMaxDepth = 400;
 // comments and processing instructions dropped) and renames every element and
 // attribute to its alias form; namespace declarations leave the tree. Throws XmlError.
 void parse(pugi::xml_document& doc, std::string_view bytes);
+// The same, parsing in place: `buffer` is consumed (its bytes become the tree's storage)
+// and must outlive `doc`. Saves a copy of large parts.
+void parse_in_place(pugi::xml_document& doc, std::string& buffer);
 
 // Serializes `root` (no XML declaration): every namespace used by a name is declared
 // once on the root start tag, ascending by prefix, ahead of the root's attributes; a
