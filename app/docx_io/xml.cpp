@@ -208,6 +208,14 @@ bool needs_cleaning(const char* value, std::string& clean) {
   return clean.size() != v.size();
 }
 
+// A name cannot be repaired the way text can, and one with an empty prefix or local part
+// resolves differently once written: such a part is not XML.
+void check_name(const char* name, std::string& scratch) {
+  std::string_view n(name);
+  if (n.empty() || needs_cleaning(name, scratch) || n.front() == ':' || n.back() == ':')
+    throw XmlError(XmlErrorKind::Parse, "XML parse error: invalid name");
+}
+
 }  // namespace
 
 namespace {
@@ -248,6 +256,7 @@ void resolve_names(pugi::xml_document& doc) {
       throw XmlError(XmlErrorKind::TooDeep, "XML nesting deeper than " + std::to_string(kMaxDepth) + " levels");
     for (pugi::xml_attribute a = n.first_attribute(); a;) {
       pugi::xml_attribute next = a.next_attribute();
+      check_name(a.name(), renamed);
       std::string_view an(a.name());
       if (an == "xmlns") {
         res_ns.bindings.push_back({"", a.value()});
@@ -260,11 +269,9 @@ void resolve_names(pugi::xml_document& doc) {
       }
       a = next;
     }
-    // A name cannot be repaired the way text can: such a part is not XML.
-    if (needs_cleaning(n.name(), renamed)) throw XmlError(XmlErrorKind::Parse, "XML parse error: name is not UTF-8");
+    check_name(n.name(), renamed);
     if (res_ns.rename(n.name(), false, renamed)) n.set_name(renamed.c_str());
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-      if (needs_cleaning(a.name(), renamed)) throw XmlError(XmlErrorKind::Parse, "XML parse error: name is not UTF-8");
       if (res_ns.rename(a.name(), true, renamed)) a.set_name(renamed.c_str());
       if (needs_cleaning(a.value(), renamed)) a.set_value(renamed.c_str());
     }

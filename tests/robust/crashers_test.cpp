@@ -35,12 +35,19 @@ TEST(Crashers, MainPartRoundTrip) {
   }
 }
 
-TEST(Crashers, NamesThatAreNotUtf8AreNotXml) {
+TEST(Crashers, InvalidNamesAreNotXml) {
   auto dir = test::temp_dir();
   const std::string ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
-  // Dropping the bytes would have turned the attribute into a declaration of "o".
-  for (const std::string& xml : {"<w:document " + ns + " xmlns\xff\xff:o=\"urn:o\"><w:body/></w:document>",
-                                 "<w:document " + ns + "><w:body><w:p\xc3/></w:body></w:document>"}) {
+  for (const std::string& xml : {
+           // Dropping the bytes would have turned the attribute into a declaration of "o".
+           "<w:document " + ns + " xmlns\xff\xff:o=\"urn:o\"><w:body/></w:document>",
+           "<w:document " + ns + "><w:body><w:p\xc3/></w:body></w:document>",
+           // An empty prefix or local part: written out, it would resolve differently.
+           "<w:document " + ns + "><w:body><w:p><:ww/></w:p><w:p xmlns=\"urn:d\"/></w:body></w:document>",
+           "<w:document " + ns + "><w:body><w:p w:=\"1\"/></w:body></w:document>",
+           "<w:document " + ns + "><w:body><w:p xmlns:=\"urn:x\"/></w:body></w:document>",
+       }) {
+    SCOPED_TRACE(xml);
     test::write_zip(dir + "/in.docx", {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", xml}});
     try {
       docx_io::Document doc(dir + "/in.docx");
