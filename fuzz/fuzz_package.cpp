@@ -1,7 +1,12 @@
 // Arbitrary bytes as a picked file: detection and opening must never crash.
 #include "convert/detect.h"
+#include "doc_convert/detail.h"
 #include "docx_io/element.h"
 #include "support.h"
+
+// An old .doc goes to an office program: no converters, so the runs stay on our own code
+// instead of waiting for LibreOffice.
+static const qv::doc_convert::detail::Overrides kNoOffice({});
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = qv::fuzz::scratch_file(data, size, ".docx");
