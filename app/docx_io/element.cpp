@@ -5,23 +5,13 @@
 namespace qv::docx_io {
 
 namespace {
-// Depth-first walk of the elements under `n` (n first). The tree depth is bounded at
-// parse time, but the walk is iterative anyway.
+// Every element under `n`, none skipped.
 template <typename F>
 void walk(Node n, F&& f) {
-  if (!n) return;
-  Node cur = n;
-  while (cur) {
-    if (cur.type() == pugi::node_element) f(cur);
-    Node c = cur.first_child();
-    if (c) {
-      cur = c;
-      continue;
-    }
-    while (cur != n && !cur.next_sibling()) cur = cur.parent();
-    if (cur == n) break;
-    cur = cur.next_sibling();
-  }
+  walk_pruned(n, [&](Node e) {
+    f(e);
+    return true;
+  });
 }
 }  // namespace
 

@@ -23,6 +23,25 @@ inline constexpr const char* R_ID = "r:id";
 
 inline bool is(Node n, const char* qname) { return n && std::strcmp(n.name(), qname) == 0; }
 
+// Depth-first walk of the elements under `n` (n first, then children in order); `f`
+// returns false to skip an element's subtree. Iterative: no stack depth to run out of.
+template <typename F>
+void walk_pruned(Node n, F&& f) {
+  if (!n) return;
+  Node cur = n;
+  while (cur) {
+    bool enter = cur.type() == pugi::node_element ? f(cur) : false;
+    Node c = enter ? cur.first_child() : Node();
+    if (c) {
+      cur = c;
+      continue;
+    }
+    while (cur != n && !cur.next_sibling()) cur = cur.parent();
+    if (cur == n) break;
+    cur = cur.next_sibling();
+  }
+}
+
 // Every w:t at any depth (n included), joined without separators; "" for a null node.
 std::string text_of(Node n);
 // Map from every element below `root` to its parent (root itself has no entry).

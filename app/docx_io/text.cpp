@@ -18,24 +18,6 @@ std::string own_text(Node n) {
   return out;
 }
 
-// Depth-first walk under `n` (n first); `f` returns false to skip an element's subtree.
-template <typename F>
-void walk_pruned(Node n, F&& f) {
-  if (!n) return;
-  Node cur = n;
-  while (cur) {
-    bool enter = cur.type() == pugi::node_element ? f(cur) : false;
-    Node c = enter ? cur.first_child() : Node();
-    if (c) {
-      cur = c;
-      continue;
-    }
-    while (cur != n && !cur.next_sibling()) cur = cur.parent();
-    if (cur == n) break;
-    cur = cur.next_sibling();
-  }
-}
-
 // Plain rendering of everything under `n`; paragraph properties hold tab stops, not tabs.
 void render_plain(Node n, std::string& out) {
   walk_pruned(n, [&](Node e) {

@@ -3,6 +3,7 @@
 // result settles the page's promise from the main loop.
 #if !defined(_WIN32) && !defined(__APPLE__)
 
+#include "main_web/bridge_script.h"
 #include "main_web/window.h"
 #include "main_web/worker.h"
 
@@ -24,28 +25,7 @@ namespace {
 
 using json = api::json;
 
-// Defines window.quorvane.call(method, ...args) -> Promise before the page's own scripts.
-const char kBridgeScript[] = R"JS((() => {
-  const pending = new Map();
-  let next = 1;
-  const post = (msg) => window.webkit.messageHandlers.quorvane.postMessage(JSON.stringify(msg));
-  Object.defineProperty(window, '__quorvane_settle', {
-    value: (id, ok, value) => {
-      const p = pending.get(id);
-      if (!p) return;
-      pending.delete(id);
-      if (ok) p.resolve(value); else p.reject(new Error(value));
-    },
-  });
-  window.quorvane = Object.freeze({
-    call: (method, ...args) => new Promise((resolve, reject) => {
-      const id = next++;
-      pending.set(id, { resolve, reject });
-      post({ id, method, args });
-    }),
-    ready: (info) => post({ ready: info || {} }),
-  });
-})();)JS";
+const std::string kBridgeScript = bridge_script("window.webkit.messageHandlers.quorvane.postMessage");
 
 // Runs `fn` on the main loop and waits for it; used by the worker to show dialogs.
 template <class T>
@@ -128,7 +108,7 @@ class GtkWindow_ : public Window {
     g_signal_connect(content, "script-message-received::quorvane", G_CALLBACK(&GtkWindow_::on_message), this);
     webkit_user_content_manager_register_script_message_handler(content, "quorvane");
     WebKitUserScript* script =
-        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(kBridgeScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);

@@ -3,6 +3,7 @@
 // result settles the page's promise on the main queue.
 #ifdef __APPLE__
 
+#include "main_web/bridge_script.h"
 #include "main_web/window.h"
 #include "main_web/worker.h"
 
@@ -43,27 +44,7 @@ namespace {
 
 using json = api::json;
 
-const char kBridgeScript[] = R"JS((() => {
-  const pending = new Map();
-  let next = 1;
-  const post = (msg) => window.webkit.messageHandlers.quorvane.postMessage(JSON.stringify(msg));
-  Object.defineProperty(window, '__quorvane_settle', {
-    value: (id, ok, value) => {
-      const p = pending.get(id);
-      if (!p) return;
-      pending.delete(id);
-      if (ok) p.resolve(value); else p.reject(new Error(value));
-    },
-  });
-  window.quorvane = Object.freeze({
-    call: (method, ...args) => new Promise((resolve, reject) => {
-      const id = next++;
-      pending.set(id, { resolve, reject });
-      post({ id, method, args });
-    }),
-    ready: (info) => post({ ready: info || {} }),
-  });
-})();)JS";
+const std::string kBridgeScript = bridge_script("window.webkit.messageHandlers.quorvane.postMessage");
 
 NSString* ns(const std::string& s) { return [NSString stringWithUTF8String:s.c_str()] ?: @""; }
 

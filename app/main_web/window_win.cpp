@@ -3,6 +3,7 @@
 // result settles the page's promise on the window's thread.
 #ifdef _WIN32
 
+#include "main_web/bridge_script.h"
 #include "main_web/window.h"
 #include "main_web/worker.h"
 
@@ -27,34 +28,14 @@ using Microsoft::WRL::ComPtr;
 constexpr UINT WM_QV_RUN = WM_APP + 1;     // lParam: std::function<void()>*, run on this thread
 constexpr UINT WM_QV_SCRIPT = WM_APP + 2;  // lParam: std::wstring*, a script to run in the page
 
-const wchar_t kBridgeScript[] = LR"JS((() => {
-  const pending = new Map();
-  let next = 1;
-  const post = (msg) => window.chrome.webview.postMessage(JSON.stringify(msg));
-  Object.defineProperty(window, '__quorvane_settle', {
-    value: (id, ok, value) => {
-      const p = pending.get(id);
-      if (!p) return;
-      pending.delete(id);
-      if (ok) p.resolve(value); else p.reject(new Error(value));
-    },
-  });
-  window.quorvane = Object.freeze({
-    call: (method, ...args) => new Promise((resolve, reject) => {
-      const id = next++;
-      pending.set(id, { resolve, reject });
-      post({ id, method, args });
-    }),
-    ready: (info) => post({ ready: info || {} }),
-  });
-})();)JS";
-
 std::wstring widen(const std::string& s) {
   int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
   std::wstring w(n, L'\0');
   MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
   return w;
 }
+
+const std::wstring kBridgeScript = widen(bridge_script("window.chrome.webview.postMessage"));
 
 std::string narrow(const wchar_t* w) {
   int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
@@ -203,7 +184,7 @@ class Win32Window : public Window {
   }
 
   void attach() {
-    view_->AddScriptToExecuteOnDocumentCreated(kBridgeScript, nullptr);
+    view_->AddScriptToExecuteOnDocumentCreated(kBridgeScript.c_str(), nullptr);
     EventRegistrationToken token;
     view_->add_WebMessageReceived(
         Callback<ICoreWebView2WebMessageReceivedEventHandler>(

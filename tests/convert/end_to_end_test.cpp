@@ -237,3 +237,27 @@ TEST(EndToEnd, TargetAlreadyFilledIsDescribed) {
   docx_io::Document blank(sample("chambers_blank.docx"));
   EXPECT_FALSE(target_existing_data(blank, "chambers"));
 }
+
+TEST(EndToEnd, ShortAnswerListsNeitherDropNorDuplicateLawyers) {
+  auto dir = test::temp_dir();
+  auto a = read_form(sample("chambers_filled.docx"));
+  auto one = [](const char* answer) {
+    return [answer](const std::vector<const model::Person*>&) {
+      return std::optional<std::vector<std::string>>(std::vector<std::string>{answer});
+    };
+  };
+  auto out = dir + "/tiers.docx";
+  convert::convert(sample("chambers_filled.docx"), sample("legal500_blank.docx"), out, one("rising"));
+  auto b = read_form(out);
+  ASSERT_EQ(b.lawyers.rising_stars.size(), 1u);
+  EXPECT_EQ(b.lawyers.rising_stars[0].name, a.lawyers.leading_individuals[0].name);
+  EXPECT_EQ(b.lawyers.leading_individuals.size() + 1, a.lawyers.leading_individuals.size());
+  EXPECT_TRUE(b.lawyers.next_gen.empty());
+
+  auto ranked_out = dir + "/ranked.docx";
+  auto l = read_form(sample("legal500_filled.docx"));
+  convert::convert(sample("legal500_filled.docx"), sample("chambers_blank.docx"), ranked_out, {}, one("Y"));
+  auto c = read_form(ranked_out);
+  ASSERT_EQ(c.lawyers.leading_individuals.size(), model::all_lawyers(l).size());
+  EXPECT_EQ(c.lawyers.leading_individuals[0].ch_ranked, "Y");
+}
