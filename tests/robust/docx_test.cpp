@@ -145,7 +145,9 @@ TEST(HostileDocx, InvalidUtf8NeverReachesAWrittenPart) {
   // Through a conversion: the firm name arrives without the broken bytes.
   convert::convert(path, robust::sample("legal500_blank.docx"), dir + "/out.docx");
   for (const auto& [entry, data] : test::read_zip(dir + "/out.docx"))
-    if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".xml") == 0) EXPECT_TRUE(valid_utf8(data)) << entry;
+    if (entry.size() > 4 && entry.compare(entry.size() - 4, 4, ".xml") == 0) {
+      EXPECT_TRUE(valid_utf8(data)) << entry;
+    }
   Document out(dir + "/out.docx");
   EXPECT_EQ(legal500::read(out).firm.name, "Kestrel Whitlow Sp.k.");
 

@@ -134,6 +134,8 @@ TEST(HostileXlsx, InvalidUtf8IsDroppedOnTheWayThrough) {
 
   referees::convert_referees(path, path, dir + "/out.xlsx");
   for (const auto& [entry, data] : test::read_zip(dir + "/out.xlsx"))
-    if (entry.find("worksheets/") != std::string::npos) EXPECT_EQ(text::sanitize_utf8(data), data) << entry;
+    if (entry.find("worksheets/") != std::string::npos) {
+      EXPECT_EQ(text::sanitize_utf8(data), data) << entry;
+    }
   EXPECT_EQ(referees::read_path(dir + "/out.xlsx").second.at(0).at("surname"), "Kim");
 }
