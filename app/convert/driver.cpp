@@ -45,8 +45,6 @@ std::vector<Person>* tiers(Model& m, int i) {
   }
 }
 
-std::vector<const Person*> flatten(const Model& m) { return model::all_lawyers(m); }
-
 // Re-sorts the lawyers by the tier answers. A person without an answer (a short list)
 // keeps the tier the reader gave it, so nobody is dropped or written twice.
 void assign_tiers(Model& m, const std::vector<std::string>& answers) {
@@ -80,9 +78,8 @@ void label_tiers(Model& m) {
     for (auto& p : *tiers(m, t)) p.tier_label = kTierLabels[t];
 }
 
-std::optional<std::string> detect_or_refuse(Document& doc, const char* which) {
-  auto fmt = detect_format(doc);
-  if (fmt) return fmt;
+std::string detect_or_refuse(Document& doc, const char* which) {
+  if (auto fmt = detect_format(doc)) return *fmt;
   if (auto variant = unsupported_variant(doc))
     throw ConvertError(std::string("The ") + which + " looks like a " + *variant +
                        " submission form. Quorvane currently supports law-firm Chambers / Legal 500 submissions — the " +
@@ -180,9 +177,9 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
     return referees::convert_referees(source_path, target_path, output_path);
 
   auto src = open_doc(source_path, "SOURCE");
-  std::string src_fmt = *detect_or_refuse(*src, "SOURCE");
+  std::string src_fmt = detect_or_refuse(*src, "SOURCE");
   auto tgt = open_doc(target_path, "TARGET");
-  std::string tgt_fmt = *detect_or_refuse(*tgt, "TARGET");
+  std::string tgt_fmt = detect_or_refuse(*tgt, "TARGET");
   assert_fillable_target(*tgt, tgt_fmt);
 
   Model m = read_source(*src, src_fmt);
@@ -224,7 +221,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
 
   bool assigned = false;
   if (src_fmt == "chambers" && tgt_fmt == "legal500" && lawyer_dialog) {
-    auto persons = flatten(m);
+    auto persons = model::all_lawyers(m);
     if (!persons.empty()) {
       auto answers = lawyer_dialog(persons);
       if (!answers) throw Cancelled();
@@ -234,7 +231,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
   }
   if (src_fmt == "legal500" && tgt_fmt == "chambers" && ranked_dialog) {
     label_tiers(m);
-    auto persons = flatten(m);
+    auto persons = model::all_lawyers(m);
     if (!persons.empty()) {
       auto answers = ranked_dialog(persons);
       if (!answers) throw Cancelled();
