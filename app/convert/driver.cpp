@@ -89,6 +89,7 @@ std::string detect_or_refuse(Document& doc, const char* which) {
 }
 
 Model read_source(Document& doc, const std::string& fmt) {
+  model::RichArena arena;  // the model's rich values share one tree
   return fmt == "legal500" ? l500_read(doc) : chambers::read(doc);
 }
 
