@@ -63,15 +63,15 @@ std::vector<std::string> dialog_result(IFileDialog* dialog, HWND owner) {
 }
 
 void set_filters(IFileDialog* dialog, const std::vector<api::FileFilter>& filters) {
-  std::vector<std::wstring> names, specs;
+  std::vector<std::wstring> names, globs;
   for (const auto& f : filters) {
     names.push_back(widen(f.label));
-    std::string spec;
-    for (const auto& p : f.patterns) spec += (spec.empty() ? "" : ";") + (p == "*" ? std::string("*.*") : p);
-    specs.push_back(widen(spec));
+    std::string glob;
+    for (const auto& p : f.patterns) glob += (glob.empty() ? "" : ";") + (p == "*" ? std::string("*.*") : p);
+    globs.push_back(widen(glob));
   }
   std::vector<COMDLG_FILTERSPEC> table;
-  for (size_t i = 0; i < filters.size(); ++i) table.push_back({names[i].c_str(), specs[i].c_str()});
+  for (size_t i = 0; i < filters.size(); ++i) table.push_back({names[i].c_str(), globs[i].c_str()});
   check(dialog->SetFileTypes(static_cast<UINT>(table.size()), table.data()), "setting the filters");
 }
 

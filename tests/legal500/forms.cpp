@@ -69,7 +69,7 @@ std::string row_section(const std::string& tag, const std::vector<std::vector<st
   return "<w:tbl><w:tr>" + cell(para("Header")) + "</w:tr>" + section(tag, items) + "</w:tbl>";
 }
 
-std::string matter(const std::string& kind, const MatterSpec& m) {
+std::string matter(const std::string& kind, const MatterFixture& m) {
   auto t = legal500::matter_tags(kind);
   auto ctrl_row = [](const std::string& label, const std::string& control) {
     return "<w:tr>" + cell(para(label)) + cell(control) + "</w:tr>";

@@ -21,14 +21,14 @@ std::string section(const std::string& tag, const std::vector<std::string>& item
 // A table whose rows are the items of a repeating section, then a hidden spacer row.
 std::string row_section(const std::string& tag, const std::vector<std::vector<std::string>>& rows);
 // A work-highlight item: header table (header text plus the controls), then the nested sections.
-struct MatterSpec {
+struct MatterFixture {
   std::string header = "Publishable matter 1";
   std::string client, industry, description_xml, value, start, end;
   bool cross = false;
   std::vector<std::vector<std::string>> juris{{""}}, lead{{"", "", ""}}, team{{"", "", ""}}, firms{{"", "", ""}};
   std::string lead_paragraph;  // raw XML placed before the header table, when set
 };
-std::string matter(const std::string& kind, const MatterSpec& m);
+std::string matter(const std::string& kind, const MatterFixture& m);
 
 std::unique_ptr<docx_io::Document> open(const std::string& body_xml, const std::string& doc_rels = "");
 

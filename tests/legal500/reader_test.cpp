@@ -79,7 +79,7 @@ TEST(Legal500Read, AnEmptyContactItemLeavesTheDefaultContact) {
 }
 
 TEST(Legal500Read, MatterItems) {
-  MatterSpec full;
+  MatterFixture full;
   full.header = "Publishable matter 4: Sale of the port business";
   full.client = "Bank of Leith";
   full.industry = "Ports";
@@ -91,12 +91,12 @@ TEST(Legal500Read, MatterItems) {
   full.lead = {{"Mara Voss", "Zurich", "Banking"}};
   full.team = {{"Hugo Brandt", "", ""}, {"", "", ""}};
   full.firms = {{"Halden & Roe LLP", "counsel", "Brightwater Holdings"}, {"n/a", "", ""}};
-  MatterSpec industry_only;
+  MatterFixture industry_only;
   industry_only.header = "Publishable matter 2";
   industry_only.industry = "Shipping";
-  MatterSpec title_only;
+  MatterFixture title_only;
   title_only.header = "Publishable matter: Only a title";
-  MatterSpec no_firms;
+  MatterFixture no_firms;
   no_firms.header = "Publishable matter";
   no_firms.client = "Northmoor";
   no_firms.juris = {{"France, Germany"}};
@@ -139,7 +139,7 @@ TEST(Legal500Read, MatterItems) {
 }
 
 TEST(Legal500Read, DescriptionLosesItsLinkOnlyParagraph) {
-  MatterSpec s;
+  MatterFixture s;
   s.client = "Bank of Leith";
   s.description_xml = para("Advised the lenders.") + para("") + para("Second paragraph.") +
                       "<w:p><w:hyperlink r:id=\"rIdL1\"><w:r><w:t>Lending Weekly</w:t></w:r></w:hyperlink></w:p>";

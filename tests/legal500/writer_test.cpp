@@ -140,7 +140,7 @@ TEST(Legal500Write, SimpleAndRichFieldsWithTheForcedFont) {
 
 TEST(Legal500Write, ClientTablesTakeNoColourFromTheSource) {
   auto doc = open(ctrl("input_firm_name") + row_section("table_publishable_clients", {{"", ""}}) +
-                  section("pub", {matter(KIND_PUBLISHABLE, MatterSpec{})}));
+                  section("pub", {matter(KIND_PUBLISHABLE, MatterFixture{})}));
   auto m = model::blank_canonical();
   m.clients.publishable = {{"Bank of Leith", "Yes"}};
   auto rec = model::blank_matter();
@@ -181,8 +181,8 @@ bool has_break(Node item) { return breaks_at_start(item) == 1; }
 std::string header_of(Node item) { return docx_io::cell_text(matter_header_cell(item)); }
 
 TEST(Legal500Write, MattersGrowWithPageBreaksInsideTheItems) {
-  MatterSpec blank;
-  MatterSpec conf;
+  MatterFixture blank;
+  MatterFixture conf;
   conf.header = "Non-publishable matter 1";
   auto doc = open(ctrl("input_firm_name") + section("pub", {matter(KIND_PUBLISHABLE, blank)}) +
                   section("conf", {matter(KIND_CONFIDENTIAL, conf)}));
@@ -219,11 +219,11 @@ TEST(Legal500Write, MattersGrowWithPageBreaksInsideTheItems) {
 }
 
 TEST(Legal500Write, EmptyMatterBlocksGainNoHeadingAndAnExistingBreakIsKept) {
-  MatterSpec first;
-  MatterSpec broken;
+  MatterFixture first;
+  MatterFixture broken;
   broken.header = "Publishable matter";
   broken.lead_paragraph = "<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>";
-  MatterSpec other;
+  MatterFixture other;
   other.header = "Publishable matter";
   auto doc = open(ctrl("input_firm_name") + section("pub", {matter(KIND_PUBLISHABLE, first),
                                                              matter(KIND_PUBLISHABLE, broken),
@@ -253,12 +253,12 @@ TEST(Legal500Write, NestedSectionsOfAMatter) {
       {"", {}, "N/A"},
   };
   for (const auto& c : cases) {
-    MatterSpec spec;
-    spec.juris = {{"old 1"}, {"old 2"}};
-    spec.lead = {{"x", "y", "z"}};
-    spec.team = {{"", "", ""}};
-    spec.firms = {{"a", "b", "c"}, {"d", "e", "f"}};
-    auto doc = open(ctrl("input_firm_name") + section("pub", {matter(KIND_PUBLISHABLE, spec)}));
+    MatterFixture fixture;
+    fixture.juris = {{"old 1"}, {"old 2"}};
+    fixture.lead = {{"x", "y", "z"}};
+    fixture.team = {{"", "", ""}};
+    fixture.firms = {{"a", "b", "c"}, {"d", "e", "f"}};
+    auto doc = open(ctrl("input_firm_name") + section("pub", {matter(KIND_PUBLISHABLE, fixture)}));
     auto m = model::blank_canonical();
     auto matter_rec = make_matter("Bank of Leith");
     matter_rec.cross_border_text = c.cross_text;
@@ -288,8 +288,8 @@ TEST(Legal500Write, NestedSectionsOfAMatter) {
 
 TEST(Legal500Write, PressLinksAreClickableWithOneLabel) {
   for (bool prose : {false, true}) {
-    MatterSpec spec;
-    auto doc = open(ctrl("input_firm_name") + section("pub", {matter(KIND_PUBLISHABLE, spec)}));
+    MatterFixture fixture;
+    auto doc = open(ctrl("input_firm_name") + section("pub", {matter(KIND_PUBLISHABLE, fixture)}));
     auto m = model::blank_canonical();
     auto rec = make_matter("Bank of Leith");
     rec.description = "Advised the lenders.";
@@ -314,7 +314,7 @@ TEST(Legal500Write, PressLinksAreClickableWithOneLabel) {
 }
 
 TEST(Legal500Write, LinksIntoAnEmptyDescriptionReplaceItsPlaceholder) {
-  auto doc = open(ctrl("input_firm_name") + section("pub", {matter(KIND_PUBLISHABLE, MatterSpec{})}));
+  auto doc = open(ctrl("input_firm_name") + section("pub", {matter(KIND_PUBLISHABLE, MatterFixture{})}));
   auto m = model::blank_canonical();
   auto rec = make_matter("Bank of Leith");
   rec.other_info_links = {{"Lending Weekly", "https://press.example.com/a"}};
