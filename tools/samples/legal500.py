@@ -267,12 +267,12 @@ def matter_section(b, kind, label, matters):
 def lawyer_table(b, tags, person, ranked=True):
     p = person or {}
     supporting = [rich_para(b, x) for x in p.get("supporting", [])]
-    spec = [("Name", text_control(b, tags["name"], p.get("name"))),
+    rows = [("Name", text_control(b, tags["name"], p.get("name"))),
             ("Location", text_control(b, tags["location"], p.get("location")))]
     if ranked:
-        spec.append(("Ranked in the previous edition?", text_control(b, tags["ranked_prev"], p.get("ranked_prev"))))
-    spec.append(("Supporting information", rich_control(b, tags["supporting"], supporting)))
-    return label_table(b, spec)
+        rows.append(("Ranked in the previous edition?", text_control(b, tags["ranked_prev"], p.get("ranked_prev"))))
+    rows.append(("Supporting information", rich_control(b, tags["supporting"], supporting)))
+    return label_table(b, rows)
 
 
 def lawyer_tier(b, title, fixed_tags, repeat_tags, people, ranked):
