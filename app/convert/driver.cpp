@@ -213,10 +213,11 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
     auto checklist = carry_forward_report(m);
     rec.warnings.insert(rec.warnings.end(), checklist.begin(), checklist.end());
     rec.warnings.insert(rec.warnings.end(), written.begin(), written.end());
-    docx_io::set_min_cell_margins(tgt->body);
-    tgt->save(output_path);
     rec.direction = FORMAT_LABEL.at(src_fmt) + " → " + FORMAT_LABEL.at(tgt_fmt) + " (carry-forward / new year)";
     rec.summary = summary(m);
+    m = Model{};  // written: free it before the package is serialized
+    docx_io::set_min_cell_margins(tgt->body);
+    tgt->save(output_path);
     return rec;
   }
 
@@ -273,10 +274,11 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
   for (auto& n : mapping::unmapped_notes(m, tgt_fmt, assigned))
     if (std::find(early.begin(), early.end(), n) == early.end()) rec.warnings.push_back(n);
   rec.warnings.insert(rec.warnings.end(), written.begin(), written.end());
-  docx_io::set_min_cell_margins(tgt->body);
-  tgt->save(output_path);
   rec.direction = mapping::DIRECTION_LABEL.at(src_fmt + "->" + tgt_fmt);
   rec.summary = summary(m);
+  m = Model{};  // written: free it before the package is serialized
+  docx_io::set_min_cell_margins(tgt->body);
+  tgt->save(output_path);
   return rec;
 }
 
