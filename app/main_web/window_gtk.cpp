@@ -3,7 +3,7 @@
 // result settles the page's promise from the main loop.
 #if !defined(_WIN32) && !defined(__APPLE__)
 
-#include "main_web/bridge_script.h"
+#include "main_web/bridge.h"
 #include "main_web/window.h"
 #include "main_web/worker.h"
 
@@ -184,33 +184,18 @@ class GtkWindow_ : public Window {
       self->on_ready(msg["ready"]);
       return;
     }
-    if (!msg.contains("id") || !msg["id"].is_number_integer() || !msg.contains("method") ||
-        !msg["method"].is_string())
-      return;
-    long id = msg["id"].get<long>();
-    std::string method = msg["method"].get<std::string>();
-    json args = msg.contains("args") ? msg["args"] : json::array();
-    self->worker_.post([self, id, method = std::move(method), args = std::move(args)] {
-      bool ok = true;
-      json out;
-      try {
-        out = self->api_.call(method, args);
-      } catch (const std::exception& e) {
-        ok = false;
-        out = e.what();
-      }
-      self->settle(id, ok, out);
-    });
+    auto call = parse_page_call(msg);
+    if (!call) return;
+    self->worker_.post([self, call = std::move(*call)] { self->settle(answer_page_call(self->api_, call)); });
   }
 
   // Called on the worker; the script runs on the main loop.
-  void settle(long id, bool ok, const json& value) {
+  void settle(std::string script) {
     struct Settle {
       GtkWindow_* self;
       std::string script;
     };
-    auto* s = new Settle{this, "window.__quorvane_settle(" + std::to_string(id) + "," + (ok ? "true" : "false") + "," +
-                                   value.dump(-1, ' ', true, json::error_handler_t::replace) + ");"};
+    auto* s = new Settle{this, std::move(script)};
     g_main_context_invoke(
         nullptr,
         [](gpointer data) -> gboolean {

@@ -3,7 +3,7 @@
 // result settles the page's promise on the window's thread.
 #ifdef _WIN32
 
-#include "main_web/bridge_script.h"
+#include "main_web/bridge.h"
 #include "main_web/window.h"
 #include "main_web/worker.h"
 
@@ -212,25 +212,10 @@ class Win32Window : public Window {
   }
 
   void on_message(const std::string& text) {
-    json msg = json::parse(text, nullptr, false);
-    if (!msg.is_object() || !msg.contains("id") || !msg["id"].is_number_integer() || !msg.contains("method") ||
-        !msg["method"].is_string())
-      return;
-    long id = msg["id"].get<long>();
-    std::string method = msg["method"].get<std::string>();
-    json args = msg.contains("args") ? msg["args"] : json::array();
-    worker_.post([this, id, method = std::move(method), args = std::move(args)] {
-      bool ok = true;
-      json out;
-      try {
-        out = api_.call(method, args);
-      } catch (const std::exception& e) {
-        ok = false;
-        out = e.what();
-      }
-      auto* script = new std::wstring(widen("window.__quorvane_settle(" + std::to_string(id) + "," +
-                                            (ok ? "true" : "false") + "," +
-                                            out.dump(-1, ' ', true, json::error_handler_t::replace) + ");"));
+    auto call = parse_page_call(json::parse(text, nullptr, false));
+    if (!call) return;
+    worker_.post([this, call = std::move(*call)] {
+      auto* script = new std::wstring(widen(answer_page_call(api_, call)));
       if (!PostMessageW(hwnd_, WM_QV_SCRIPT, 0, reinterpret_cast<LPARAM>(script))) delete script;
     });
   }
