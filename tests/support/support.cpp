@@ -112,7 +112,7 @@ std::string make_docx(const std::string& dir, const std::string& name, const std
   return path;
 }
 
-static std::string esc(const std::string& s) {
+std::string xml_escape(const std::string& s) {
   std::string o;
   for (char c : s) {
     if (c == '&') o += "&amp;";
@@ -124,7 +124,7 @@ static std::string esc(const std::string& s) {
 }
 
 std::string para(const std::string& text) {
-  return "<w:p><w:r><w:t xml:space=\"preserve\">" + esc(text) + "</w:t></w:r></w:p>";
+  return "<w:p><w:r><w:t xml:space=\"preserve\">" + xml_escape(text) + "</w:t></w:r></w:p>";
 }
 
 std::string table(const std::vector<std::vector<std::string>>& rows) {

@@ -24,6 +24,9 @@ std::string make_docx(const std::string& dir, const std::string& name, const std
                       const std::vector<std::pair<std::string, std::string>>& extra = {},
                       const std::string& doc_rels = "");
 
+// Text escaped for XML character data (&, <, >).
+std::string xml_escape(const std::string& s);
+
 // w:p with one run of text.
 std::string para(const std::string& text);
 // w:tbl with the given rows of cell texts.

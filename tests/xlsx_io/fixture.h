@@ -23,17 +23,6 @@ struct XlsxSheet {
   std::string target = "";  // relationship target; "" = "worksheets/sheetN.xml"
 };
 
-inline std::string xml_escape(const std::string& s) {
-  std::string o;
-  for (char c : s) {
-    if (c == '&') o += "&amp;";
-    else if (c == '<') o += "&lt;";
-    else if (c == '>') o += "&gt;";
-    else o.push_back(c);
-  }
-  return o;
-}
-
 // A row of inline-string cells from column A; empty texts leave no cell.
 inline std::string text_row(long r, const std::vector<std::string>& cells) {
   std::string out = "<row r=\"" + std::to_string(r) + "\">";
@@ -41,7 +30,7 @@ inline std::string text_row(long r, const std::vector<std::string>& cells) {
     if (cells[i].empty()) continue;
     std::string col;
     for (size_t n = i + 1; n; n = (n - 1) / 26) col.insert(col.begin(), char('A' + (n - 1) % 26));
-    out += "<c r=\"" + col + std::to_string(r) + "\" t=\"inlineStr\"><is><t>" + xml_escape(cells[i]) + "</t></is></c>";
+    out += "<c r=\"" + col + std::to_string(r) + "\" t=\"inlineStr\"><is><t>" + test::xml_escape(cells[i]) + "</t></is></c>";
   }
   return out + "</row>";
 }
@@ -78,7 +67,7 @@ inline std::string make_xlsx(const std::string& dir, const std::string& file, co
     std::string n = std::to_string(i + 1);
     std::string target = sheets[i].target.empty() ? "worksheets/sheet" + n + ".xml" : sheets[i].target;
     std::string member = target[0] == '/' ? target.substr(1) : "xl/" + target;
-    sheet_list += "<sheet name=\"" + xml_escape(sheets[i].name) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    sheet_list += "<sheet name=\"" + test::xml_escape(sheets[i].name) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
     rels += "<Relationship Id=\"rId" + n +
             "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"" +
             target + "\"/>";
