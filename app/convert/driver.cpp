@@ -5,6 +5,7 @@
 #include "convert/summary.h"
 #include "docx_io/element.h"
 #include "docx_io/format.h"
+#include "docx_io/rich.h"
 #include "docx_io/settings.h"
 #include "docx_io/text.h"
 #include "legal500/legal500.h"
@@ -128,7 +129,8 @@ void prepare_for_legal500(Model& m) {
         std::string extra = "Additional information: " + info;
         if (model::has_rich(mt.description_rich)) {
           auto& paras = mt.description_rich->paragraphs;
-          while (!paras.empty() && text::trim(docx_io::paragraphs_text({paras.back()})).empty()) paras.pop_back();
+          // trailing blank paragraphs go; a picture-only one is not blank
+          while (!paras.empty() && !docx_io::shows_content(paras.back())) paras.pop_back();
           paras.push_back(mt.description_rich->holder->append_copy(docx_io::make_paragraph(extra)));
         }
         mt.description = text::trim(mt.description).empty() ? extra : text::rtrim(mt.description) + "\n\n" + extra;

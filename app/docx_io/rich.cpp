@@ -3,6 +3,7 @@
 #include "docx_io/format.h"
 #include "docx_io/package.h"
 #include "docx_io/settings.h"
+#include "docx_io/text.h"
 #include "util/text.h"
 
 #include <algorithm>
@@ -279,6 +280,12 @@ void strip_shading(Node p) {
   while (Node s = ppr.child("w:shd")) ppr.remove_child(s);
 }
 
+bool shows_content(Node p) {
+  for (Node e : iter_all(p))
+    if (is(e, "w:drawing") || is(e, "w:pict") || is(e, "w:object")) return true;
+  return !text::trim(paragraphs_text({p})).empty();
+}
+
 void stash_images(Node p, const Rels& rels) {
   Settings& s = settings();
   const Document* src = s.img_src;
@@ -294,10 +301,10 @@ void stash_images(Node p, const Rels& rels) {
     std::string low = text::lower(target);
     if (target.empty() || text::starts_with(low, "http") || text::starts_with(low, "mailto")) continue;
     std::string part = part_name(target);
-    auto it = src->parts.find(part);
-    if (part.empty() || it == src->parts.end()) continue;
+    const std::string* bytes = part.empty() ? nullptr : src->part(part);
+    if (!bytes) continue;
     std::string id = "qvimg" + std::to_string(++s.img_seq);
-    s.img_stash[id] = StashedImage{it->second, extension_of(target)};
+    s.img_stash[id] = StashedImage{*bytes, extension_of(target)};
     set_attr(e, QV_IMG, id.c_str());
     e.remove_attribute(ref_name);
   }

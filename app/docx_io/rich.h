@@ -43,6 +43,9 @@ struct PressLinks {
 // Splits a matter description (w:tc, w:sdtContent or null) into its narrative and its press links.
 PressLinks extract_press_links(Node container, const Rels& rels = {});
 
+// The paragraph shows something: non-blank text, a picture or an embedded object.
+bool shows_content(Node p);
+
 // Replaces the cell's paragraphs by copies of `paragraphs`; absent or empty changes nothing.
 void set_cell_rich(Node tc, const model::Rich& paragraphs);
 // Replaces the control's paragraphs by copies (placeholder off); absent or empty changes nothing.

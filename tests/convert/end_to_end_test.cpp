@@ -43,6 +43,19 @@ void expect_sound_package(const std::string& path) {
   }
 }
 
+// The source's picture (inside a matter description) arrives as a new picture part with
+// the same bytes, read from the source file only when the answer is carried.
+void expect_picture_travelled(const std::string& src, const std::string& out) {
+  std::string picture;
+  for (auto& [name, data] : test::read_zip(src))
+    if (name == "word/media/image1.png") picture = data;
+  ASSERT_FALSE(picture.empty());
+  int carried = 0;
+  for (auto& [name, data] : test::read_zip(out))
+    if (name.rfind("word/media/qvimg", 0) == 0) carried += data == picture;
+  EXPECT_GE(carried, 1);
+}
+
 }  // namespace
 
 TEST(EndToEnd, Legal500CarryForward) {
@@ -117,6 +130,7 @@ TEST(EndToEnd, ChambersCarryForward) {
   ASSERT_NE(closing, rep.warnings.end());
   EXPECT_EQ(*fs::try_read_file(src), before);
   expect_sound_package(out);
+  expect_picture_travelled(src, out);
   auto a = read_form(src), b = read_form(out);
   EXPECT_EQ(b.firm.name, a.firm.name);
   EXPECT_EQ(b.matters_publishable.size(), a.matters_publishable.size());
@@ -145,6 +159,7 @@ TEST(EndToEnd, ChambersToLegal500WithTiers) {
   EXPECT_EQ(rep.direction, "Chambers  →  Legal 500");
   EXPECT_TRUE(has_line(rep.warnings, "Lawyers: categories were assigned during conversion"));
   expect_sound_package(out);
+  expect_picture_travelled(src, out);
   auto b = read_form(out);
   EXPECT_EQ(b.firm.name, a.firm.name);
   EXPECT_EQ(b.lawyers.leading_individuals.size() + b.lawyers.next_gen.size() + b.lawyers.rising_stars.size(), n);
