@@ -6,7 +6,7 @@ QV_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Packages every build needs.
 QV_BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libpugixml-dev libzip-dev libicu-dev nlohmann-json3-dev libssl-dev
+  libpugixml-dev libzip-dev zlib1g-dev libicu-dev nlohmann-json3-dev libssl-dev
 )
 # Packages the window needs.
 QV_WINDOW_PACKAGES=(libgtk-3-dev libwebkit2gtk-4.1-dev xdg-utils)

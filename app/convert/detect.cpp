@@ -105,6 +105,8 @@ std::unique_ptr<Document> open_doc(const std::string& path, const std::string& w
   }
   // Only the package's own failures become the user's sentence; anything else propagates.
   try {
+    // A source is only read: its pictures stay in the file until a carried answer needs one.
+    if (which == "SOURCE") return std::make_unique<Document>(real, Document::MainOnly{});
     return std::make_unique<Document>(real);
   } catch (const docx_io::PackageError&) {
   } catch (const fs::FsError&) {

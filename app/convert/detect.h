@@ -25,7 +25,7 @@ std::optional<std::string> detect_format_path(const std::string& path);
 // Best guess of the form inside a legacy file, from its raw bytes; never throws.
 std::optional<std::string> sniff_legacy_doc(const std::string& path);
 // Opens a Word file (converting a legacy one first); `which` is "SOURCE" or "TARGET".
-// Throws ConvertError with the user's sentence.
+// A source is opened MainOnly. Throws ConvertError with the user's sentence.
 std::unique_ptr<docx_io::Document> open_doc(const std::string& path, const std::string& which);
 // Refuses a target that is not a fillable template of `format`. Throws ConvertError.
 void assert_fillable_target(const docx_io::Document& doc, const std::string& format);

@@ -45,6 +45,23 @@ Document::Document(const std::string& p, MainOnly) : path(p), main_only_(true) {
   load(entries);
 }
 
+const std::string* Document::part(const std::string& name) const {
+  if (auto it = parts.find(name); it != parts.end()) return &it->second;
+  if (!main_only_) return nullptr;
+  auto it = on_demand_.find(name);
+  if (it == on_demand_.end()) {
+    std::optional<std::string> bytes;
+    try {
+      auto got = zip::read_some(path, {name});
+      if (!got.empty()) bytes = std::move(got[0].data);
+    } catch (const zip::ZipError&) {
+      // unreadable now: treated as missing, like a broken reference
+    }
+    it = on_demand_.emplace(name, std::move(bytes)).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
 void Document::load(std::vector<zip::Entry>& entries) {
   bool have_main = false;
   for (auto& e : entries) {
@@ -99,34 +116,55 @@ void Document::load(std::vector<zip::Entry>& entries) {
   }
 }
 
-std::string Document::to_xml_bytes() const {
-  std::string s = xml::serialize(root);
-  if (s.rfind("<w:document", 0) == 0) {
-    size_t close = s.find('>');
-    std::string tag = s.substr(0, close);
-    std::vector<std::string> have;
-    for (auto& [prefix, decl] : xml::prefixed_declarations(tag)) have.push_back(prefix);
-    std::string extra;
-    for (auto& [prefix, decl] : xml::prefixed_declarations(orig_root_attrs)) {
-      if (std::find(have.begin(), have.end(), prefix) != have.end()) continue;
-      extra += " " + decl;
-      have.push_back(prefix);
-    }
-    if (!extra.empty()) {
-      // keep a short-form root's " />" together
-      size_t at = close;
-      if (at >= 2 && s.compare(at - 2, 2, " /") == 0) at -= 2;
-      s.insert(at, extra);
-    }
+void Document::write_main_part(const std::function<void(std::string_view)>& sink) const {
+  sink("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n");
+  bool first = true;
+  xml::serialize(
+      root,
+      [&](std::string& s) {
+        if (first) {
+          first = false;
+          add_root_declarations(s);
+        }
+        sink(s);
+      },
+      size_t(1) << 16);
+}
+
+// Namespaces the original root declared but no name uses any more stay declared
+// (mc:Ignorable may list them); the first piece holds the whole root start tag.
+void Document::add_root_declarations(std::string& s) const {
+  if (s.rfind("<w:document", 0) != 0) return;
+  size_t close = s.find('>');
+  std::string tag = s.substr(0, close);
+  std::vector<std::string> have;
+  for (auto& [prefix, decl] : xml::prefixed_declarations(tag)) have.push_back(prefix);
+  std::string extra;
+  for (auto& [prefix, decl] : xml::prefixed_declarations(orig_root_attrs)) {
+    if (std::find(have.begin(), have.end(), prefix) != have.end()) continue;
+    extra += " " + decl;
+    have.push_back(prefix);
   }
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" + s;
+  if (extra.empty()) return;
+  // keep a short-form root's " />" together
+  size_t at = close;
+  if (at >= 2 && s.compare(at - 2, 2, " /") == 0) at -= 2;
+  s.insert(at, extra);
+}
+
+std::string Document::to_xml_bytes() const {
+  std::string all;
+  write_main_part([&](std::string_view piece) { all.append(piece); });
+  return all;
 }
 
 void Document::save(const std::string& out_path) {
   if (main_only_) throw std::logic_error("a package opened for inspection only cannot be saved");
   relink_stashed_links();
   relink_stashed_images();
-  zip::Entry main{MAIN_PART, to_xml_bytes()};
+  zip::Deflater deflater(MAIN_PART);
+  write_main_part([&](std::string_view piece) { deflater.write(piece); });
+  zip::Entry main = deflater.finish();
   std::vector<const zip::Entry*> order;
   std::vector<std::unique_ptr<zip::Entry>> holders;
   for (const auto& n : names) {

@@ -3,10 +3,13 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv::zip {
@@ -48,8 +51,9 @@ class Document {
  public:
   // Reads the whole package. Throws PackageError.
   explicit Document(const std::string& path);
-  // Reads only the main part (and its relationships): enough to judge a picked file
-  // without inflating pictures. Such a Document must not be saved.
+  // Reads only the main part (and its relationships): enough to judge a picked file or
+  // read a source without inflating pictures, which `part` reads when asked. Such a
+  // Document must not be saved.
   struct MainOnly {};
   Document(const std::string& path, MainOnly);
   // Stops being the image source when it goes.
@@ -59,10 +63,14 @@ class Document {
 
   // The main part as `save` writes it; the Document is not changed.
   std::string to_xml_bytes() const;
+  // The same text handed to `sink` in pieces of about 64 KB.
+  void write_main_part(const std::function<void(std::string_view)>& sink) const;
   // Relinks carried-in links and pictures, then writes the package through "<out>.tmp"
   // and one rename. On failure no temporary file remains and an existing output is
   // untouched; throws SaveError.
   void save(const std::string& out_path);
+  // A part's bytes, or nullptr when there is no such part (or it cannot be read).
+  const std::string* part(const std::string& name) const;
   // Adds a relationship to the main part's relationships; returns its id ("rId7").
   std::string add_rel(const std::string& reltype, const std::string& target, bool external = false);
   // Adds a Default entry to [Content_Types].xml for `ext` (lower case, no dot) when none exists.
@@ -92,7 +100,10 @@ class Document {
 
  private:
   void load(std::vector<qv::zip::Entry>& entries);
+  void add_root_declarations(std::string& first_piece) const;
   bool main_only_ = false;
+  // Parts a MainOnly package read on demand (nullopt: not there).
+  mutable std::map<std::string, std::optional<std::string>> on_demand_;
 };
 
 }  // namespace qv::docx_io

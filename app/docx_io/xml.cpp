@@ -415,7 +415,7 @@ void for_each_element(pugi::xml_node root, F&& f) {
 
 }  // namespace
 
-std::string serialize(pugi::xml_node root) {
+void serialize(pugi::xml_node root, const std::function<void(std::string&)>& flush, size_t chunk) {
   NameWriter names;
   for_each_element(root, [&](pugi::xml_node e) {
     names.note(e.name());
@@ -444,6 +444,10 @@ std::string serialize(pugi::xml_node root) {
     }
   };
   while (n) {
+    if (out.size() >= chunk) {
+      flush(out);
+      out.clear();
+    }
     bool descend = false;
     switch (n.type()) {
       case pugi::node_element:
@@ -476,7 +480,21 @@ std::string serialize(pugi::xml_node root) {
     if (n == root) break;
     n = n.next_sibling();
   }
-  return out;
+  flush(out);
+}
+
+std::string serialize(pugi::xml_node root) {
+  std::string all;
+  serialize(
+      root,
+      [&](std::string& piece) {
+        if (all.empty())
+          all.swap(piece);
+        else
+          all.append(piece);
+      },
+      SIZE_MAX);
+  return all;
 }
 
 }  // namespace qv::xml

@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -83,6 +84,10 @@ void parse_in_place(pugi::xml_document& doc, std::string& buffer);
 // namespace the registry does not bind gets "ns<N>", N counting the namespaces met so far.
 // Empty elements take the short form with a blank before "/>".
 std::string serialize(pugi::xml_node root);
+// The same in pieces, so a large part need not be held whole: `flush` gets the text
+// written so far (it may consume it) each time it reaches `chunk` bytes, always after
+// the root's start tag is complete, and once at the end.
+void serialize(pugi::xml_node root, const std::function<void(std::string&)>& flush, size_t chunk);
 
 // Declarations in an attribute text (xmlns:p="uri"), in order: (prefix, full text).
 std::vector<std::pair<std::string, std::string>> prefixed_declarations(std::string_view attr_text);

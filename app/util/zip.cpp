@@ -1,6 +1,7 @@
 #include "util/zip.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -114,6 +115,112 @@ std::vector<Entry> read_entries(const std::string& path, const Limits& limits, c
 }
 }  // namespace
 
+struct Deflater::State {
+  z_stream z{};
+  Entry entry;
+  bool done = false;
+};
+
+Deflater::Deflater(std::string name) : s_(std::make_unique<State>()) {
+  s_->entry.name = std::move(name);
+  s_->entry.deflated = Entry::Deflated{0, static_cast<uint32_t>(crc32(0L, Z_NULL, 0))};
+  // Raw Deflate (negative window bits): the archive carries its own framing.
+  if (deflateInit2(&s_->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw ZipError(ZipErrorKind::Io, s_->entry.name + ": cannot start compression");
+}
+
+Deflater::~Deflater() { deflateEnd(&s_->z); }
+
+namespace {
+
+void pump(z_stream& z, std::string& out, int flush) {
+  char buf[1 << 15];
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    int rc = deflate(&z, flush);
+    if (rc == Z_STREAM_ERROR) throw ZipError(ZipErrorKind::Io, "compression failed");
+    out.append(buf, sizeof buf - z.avail_out);
+  } while (z.avail_out == 0);
+}
+
+}  // namespace
+
+void Deflater::write(std::string_view text) {
+  if (s_->done) throw std::logic_error("Deflater used after finish");
+  auto& d = *s_->entry.deflated;
+  while (!text.empty()) {
+    // zlib counts in uInt; feed large pieces in slices.
+    auto n = static_cast<uInt>(std::min<size_t>(text.size(), 1u << 30));
+    d.crc = static_cast<uint32_t>(crc32(d.crc, reinterpret_cast<const Bytef*>(text.data()), n));
+    d.size += n;
+    s_->z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    s_->z.avail_in = n;
+    pump(s_->z, s_->entry.data, Z_NO_FLUSH);
+    text.remove_prefix(n);
+  }
+}
+
+Entry Deflater::finish() {
+  if (s_->done) throw std::logic_error("Deflater used after finish");
+  s_->z.next_in = nullptr;
+  s_->z.avail_in = 0;
+  pump(s_->z, s_->entry.data, Z_FINISH);
+  s_->done = true;
+  return std::move(s_->entry);
+}
+
+namespace {
+
+// Hands already-compressed data to the archive, which then writes it without recompressing.
+struct DeflatedSource {
+  explicit DeflatedSource(const Entry* entry) : e(entry) { zip_error_init(&error); }
+  ~DeflatedSource() { zip_error_fini(&error); }
+  DeflatedSource(const DeflatedSource&) = delete;
+  DeflatedSource& operator=(const DeflatedSource&) = delete;
+  const Entry* e;
+  uint64_t at = 0;
+  zip_error_t error;
+};
+
+zip_int64_t deflated_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* s = static_cast<DeflatedSource*>(state);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      s->at = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      uint64_t n = std::min<uint64_t>(len, s->e->data.size() - s->at);
+      std::copy_n(s->e->data.data() + s->at, n, static_cast<char*>(data));
+      s->at += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+      st->size = s->e->deflated->size;
+      st->comp_size = s->e->data.size();
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->crc = s->e->deflated->crc;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&s->error, data, len);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+}  // namespace
+
 void write_all(const std::string& path, const std::vector<const Entry*>& entries) {
   int err = 0;
   ::zip_t* raw = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -124,12 +231,23 @@ void write_all(const std::string& path, const std::vector<const Entry*>& entries
     zip_error_fini(&ze);
     throw ZipError(ZipErrorKind::Io, msg, errno);
   }
+  // Declared before the archive: sources read from these until zip_close or zip_discard.
+  std::vector<std::unique_ptr<DeflatedSource>> states;
   Archive z(raw);
   const time_t now = std::time(nullptr);
   for (const Entry* e : entries) {
     zip_int64_t idx;
     if (!e->name.empty() && e->name.back() == '/') {
       idx = zip_dir_add(z.get(), e->name.c_str(), ZIP_FL_ENC_UTF_8);
+    } else if (e->deflated) {
+      states.push_back(std::make_unique<DeflatedSource>(e));
+      zip_source_t* src = zip_source_function(z.get(), deflated_source, states.back().get());
+      if (!src) throw ZipError(ZipErrorKind::Io, path + ": " + archive_error(z.get()));
+      idx = zip_file_add(z.get(), e->name.c_str(), src, ZIP_FL_ENC_UTF_8);
+      if (idx < 0) {
+        zip_source_free(src);
+        throw ZipError(ZipErrorKind::Io, path + ": " + archive_error(z.get()));
+      }
     } else {
       // The buffer stays owned by the caller until zip_close below.
       zip_source_t* src = zip_source_buffer(z.get(), e->data.data(), e->data.size(), 0);

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv::zip {
@@ -34,6 +36,30 @@ struct Limits {
 struct Entry {
   std::string name;
   std::string data;
+  // Set when `data` already holds raw Deflate output (see Deflater): the content's
+  // own size and CRC-32. Such data is written as it is.
+  struct Deflated {
+    uint64_t size = 0;
+    uint32_t crc = 0;
+  };
+  std::optional<Deflated> deflated = std::nullopt;
+};
+
+// Compresses an entry's content while it is produced, so a large part is never held
+// whole: only its compressed form is.
+class Deflater {
+ public:
+  explicit Deflater(std::string name);
+  ~Deflater();
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  void write(std::string_view text);
+  // The entry, ready for write_all. The Deflater is spent afterwards.
+  Entry finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
 };
 
 // True when the file is a ZIP archive that has an entry named `name`.
@@ -49,8 +75,8 @@ std::vector<Entry> read_some(const std::string& path, const std::vector<std::str
                              const Limits& limits = {});
 
 // Writes a new archive at `path` (replacing any file there): each entry Deflate-compressed
-// at the default level and stamped with the current time; names ending in "/" become
-// directory entries. Throws ZipError.
+// at the default level (or as compressed already) and stamped with the current time;
+// names ending in "/" become directory entries. Throws ZipError.
 void write_all(const std::string& path, const std::vector<const Entry*>& entries);
 
 }  // namespace qv::zip

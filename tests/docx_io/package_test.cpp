@@ -44,6 +44,27 @@ TEST(Package, RoundTripKeepsOtherPartsAndOrder) {
   EXPECT_EQ(Document(out).to_xml_bytes(), doc.to_xml_bytes());
 }
 
+// A main part far larger than one piece of the streamed save comes out whole, with the
+// root's extra declarations in place; the pieces join to the one-string form.
+TEST(Package, LargeMainPartIsWrittenWhole) {
+  auto dir = test::temp_dir();
+  std::string body;
+  for (int i = 0; i < 4000; ++i) body += para("Paragraph number " + std::to_string(i) + " & more");
+  Document doc(make_docx(dir, "big.docx", body));
+  doc.save(dir + "/out.docx");
+  std::string whole = doc.to_xml_bytes();
+  ASSERT_GT(whole.size(), 4u << 16);
+  EXPECT_EQ(read_zip(dir + "/out.docx")[2].second, whole);
+  EXPECT_NE(whole.find("xmlns:w15="), std::string::npos);
+  EXPECT_NE(whole.find("Paragraph number 3999 &amp; more"), std::string::npos);
+
+  std::string joined;
+  size_t pieces = 0;
+  xml::serialize(doc.root, [&](std::string& s) { joined += s, ++pieces; }, 100);
+  EXPECT_GT(pieces, 1000u);
+  EXPECT_EQ(joined, xml::serialize(doc.root));
+}
+
 TEST(Package, ForeignPrefixesResolveByNamespace) {
   auto dir = test::temp_dir();
   // The whole main part under a prefix of its own, plus an inner-only declaration.

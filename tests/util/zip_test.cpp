@@ -51,3 +51,27 @@ TEST(Zip, TruncatedAndDuplicateArchivesAreDamaged) {
   }
   EXPECT_TRUE(zip::has_entry(dir + "/ok.zip", "b"));
 }
+
+// A part compressed while it is produced is stored as written and checks out with
+// other tools (its size and CRC are the archive's to verify).
+TEST(Zip, DeflatedWhileProducedReadsBackAndTests) {
+  auto dir = test::temp_dir();
+  std::string text;
+  for (int i = 0; text.size() < (3u << 20); ++i) text += "<w:p>paragraph " + std::to_string(i * 7919) + "</w:p>";
+  zip::Deflater d("word/document.xml");
+  for (size_t at = 0; at < text.size(); at += 70001) d.write(std::string_view(text).substr(at, 70001));
+  zip::Entry main = d.finish();
+  EXPECT_LT(main.data.size(), text.size() / 3);
+  zip::Deflater none("empty.xml");
+  zip::Entry empty = none.finish();
+  zip::Entry plain{"b.txt", "plain"};
+  zip::write_all(dir + "/out.zip", {&plain, &main, &empty});
+
+  auto back = zip::read_all(dir + "/out.zip");
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[1].name, "word/document.xml");
+  EXPECT_TRUE(back[1].data == text);
+  EXPECT_EQ(back[2].data, "");
+  EXPECT_EQ(back[0].data, "plain");
+  EXPECT_EQ(std::system(("unzip -tqq '" + dir + "/out.zip'").c_str()), 0);
+}
