@@ -84,24 +84,41 @@ std::optional<std::string> sdt_tag(Node sdt) {
 
 std::vector<Node> iter_sdts(Node n) { return iter(n, "w:sdt"); }
 
-namespace {
-bool has_tag(Node sdt, std::string_view tag) {
+bool has_sdt_tag(Node sdt, std::string_view tag) {
   pugi::xml_attribute v = sdt.child("w:sdtPr").child("w:tag").attribute("w:val");
   return v && tag == v.value();
 }
-}  // namespace
 
 std::vector<Node> find_sdts_by_tag(Node n, std::string_view tag) {
   std::vector<Node> out;
   walk(n, [&](Node e) {
-    if (std::strcmp(e.name(), "w:sdt") == 0 && has_tag(e, tag)) out.push_back(e);
+    if (std::strcmp(e.name(), "w:sdt") == 0 && has_sdt_tag(e, tag)) out.push_back(e);
   });
   return out;
 }
 
+SdtIndex::SdtIndex(Node root) : root_(root) {
+  walk(root, [&](Node e) {
+    if (std::strcmp(e.name(), "w:sdt") != 0) return;
+    if (pugi::xml_attribute v = e.child("w:sdtPr").child("w:tag").attribute("w:val"))
+      by_tag_[v.value()].push_back(e);
+  });
+}
+
+const std::vector<Node>& SdtIndex::all(std::string_view tag) const {
+  static const std::vector<Node> none;
+  auto it = by_tag_.find(tag);
+  return it == by_tag_.end() ? none : it->second;
+}
+
+Node SdtIndex::first(std::string_view tag) const {
+  const auto& v = all(tag);
+  return v.empty() ? Node() : v.front();
+}
+
 Node find_sdt_by_tag(Node n, std::string_view tag) {
   // Stops at the first match: callers look up single controls all the time.
-  auto is_match = [&](Node e) { return std::strcmp(e.name(), "w:sdt") == 0 && has_tag(e, tag); };
+  auto is_match = [&](Node e) { return std::strcmp(e.name(), "w:sdt") == 0 && has_sdt_tag(e, tag); };
   if (!n || is_match(n)) return n;
   return n.find_node(is_match);
 }

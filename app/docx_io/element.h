@@ -71,8 +71,27 @@ Node content_body(Node el);
 // w:val of the control's w:tag; nullopt when there is none.
 std::optional<std::string> sdt_tag(Node sdt);
 std::vector<Node> iter_sdts(Node n);
+// True when `sdt` is a control whose w:tag is `tag`.
+bool has_sdt_tag(Node sdt, std::string_view tag);
 std::vector<Node> find_sdts_by_tag(Node n, std::string_view tag);
 Node find_sdt_by_tag(Node n, std::string_view tag);
+
+// The tagged controls under a root (itself included), gathered in one walk, so that a
+// reader's many lookups by tag do not each walk a large document. For a tree that is
+// only read: any change to its controls leaves the index stale.
+class SdtIndex {
+ public:
+  explicit SdtIndex(Node root);
+  Node root() const { return root_; }
+  // Every control with this tag, in document order.
+  const std::vector<Node>& all(std::string_view tag) const;
+  // The first of them (what find_sdt_by_tag finds); null when none.
+  Node first(std::string_view tag) const;
+
+ private:
+  Node root_;
+  std::unordered_map<std::string_view, std::vector<Node>> by_tag_;  // views into the tree
+};
 
 // Concatenated text of every w:t of the body, nothing between them.
 inline std::string body_text(Node body) { return text_of(body); }

@@ -2,6 +2,8 @@
 
 #include "docx_io/settings.h"
 
+#include <cstring>
+
 namespace qv::docx_io {
 
 bool is_repeating_section(Node sdt) { return static_cast<bool>(sdt_pr(sdt).child("w15:repeatingSection")); }
@@ -25,26 +27,54 @@ std::vector<Node> find_repeating_sections(Node root) {
   return out;
 }
 
-Node find_repsec_by_tag(Node root, std::string_view tag) {
-  for (Node s : find_repeating_sections(root)) {
-    auto t = sdt_tag(s);
-    if (t && *t == tag) return s;
-  }
+namespace {
+
+Node first_section(const std::vector<Node>& tagged) {
+  for (Node s : tagged)
+    if (is_repeating_section(s)) return s;
   return {};
 }
 
-Node find_repsec_by_inner_tag(Node root, std::string_view inner_tag) {
-  // The first section in document order that holds such a control is the outermost
-  // section around the first such control: one walk instead of one per section.
-  for (Node inner : find_sdts_by_tag(root, inner_tag)) {
-    Node outermost;
-    for (Node a = inner.parent(); a; a = a.parent()) {
-      if (is_repeating_section(a)) outermost = a;
-      if (a == root) break;
-    }
-    if (outermost) return outermost;
+Node outermost_section_above(Node inner, Node root) {
+  Node outermost;
+  for (Node a = inner.parent(); a; a = a.parent()) {
+    if (is_repeating_section(a)) outermost = a;
+    if (a == root) break;
   }
+  return outermost;
+}
+
+// The first section in document order that holds such a control is the outermost
+// section around the first such control that has one.
+Node outermost_section_around(const std::vector<Node>& inner_controls, Node root) {
+  for (Node inner : inner_controls)
+    if (Node s = outermost_section_above(inner, root)) return s;
   return {};
+}
+
+bool is_sdt(Node e) { return std::strcmp(e.name(), "w:sdt") == 0; }
+
+}  // namespace
+
+// Both searches stop at their first match.
+Node find_repsec_by_tag(Node root, std::string_view tag) {
+  auto match = [&](Node e) { return is_sdt(e) && has_sdt_tag(e, tag) && is_repeating_section(e); };
+  return !root || match(root) ? root : root.find_node(match);
+}
+
+Node find_repsec_by_inner_tag(Node root, std::string_view inner_tag) {
+  Node found;
+  root.find_node([&](Node e) {
+    if (is_sdt(e) && has_sdt_tag(e, inner_tag)) found = outermost_section_above(e, root);
+    return static_cast<bool>(found);
+  });
+  return found;
+}
+
+Node find_repsec_by_tag(const SdtIndex& index, std::string_view tag) { return first_section(index.all(tag)); }
+
+Node find_repsec_by_inner_tag(const SdtIndex& index, std::string_view inner_tag) {
+  return outermost_section_around(index.all(inner_tag), index.root());
 }
 
 std::string new_id() { return std::to_string(++settings().id_counter); }

@@ -25,6 +25,9 @@ std::vector<Node> find_repeating_sections(Node root);
 Node find_repsec_by_tag(Node root, std::string_view tag);
 // First repeating section holding (below itself) a control tagged `inner_tag`; null when none.
 Node find_repsec_by_inner_tag(Node root, std::string_view inner_tag);
+// The same two lookups through an index of the root.
+Node find_repsec_by_tag(const SdtIndex& index, std::string_view tag);
+Node find_repsec_by_inner_tag(const SdtIndex& index, std::string_view inner_tag);
 // Next content-control id from the process-wide counter ("800000001" first).
 std::string new_id();
 // Gives every control under `elem` (itself included) that has a w:id a fresh one.

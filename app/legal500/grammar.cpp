@@ -374,9 +374,9 @@ std::string strip_cross_marker(std::string_view input) {
 }
 
 docx_io::Node matter_header_cell(docx_io::Node item) {
-  auto tables = docx_io::iter(item, "w:tbl");
-  if (tables.empty()) return {};
-  auto row = tables.front().child("w:tr");
+  auto table = item.find_node([](docx_io::Node e) { return docx_io::is(e, "w:tbl"); });
+  if (!table) return {};
+  auto row = table.child("w:tr");
   auto cell = row.child("w:tc");
   if (!cell) return {};
   if (!matter_hdr_re().match(text::trim(docx_io::cell_text(cell)))) return {};

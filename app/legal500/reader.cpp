@@ -20,19 +20,31 @@ namespace {
 
 using Joiner = std::function<std::string(const std::vector<std::string>&)>;
 
-std::string val(Node scope, const std::string& tag) {
-  return model::clean(docx_io::get_sdt_text(docx_io::find_sdt_by_tag(scope, tag)));
+// Where controls are looked up: the whole document through its index, or one item.
+class Scope {
+ public:
+  Scope(Node item) : item_(item) {}
+  Scope(const docx_io::SdtIndex& document) : index_(&document) {}
+  Node sdt(std::string_view tag) const { return index_ ? index_->first(tag) : docx_io::find_sdt_by_tag(item_, tag); }
+
+ private:
+  Node item_;
+  const docx_io::SdtIndex* index_ = nullptr;
+};
+
+std::string val(const Scope& scope, const std::string& tag) {
+  return model::clean(docx_io::get_sdt_text(scope.sdt(tag)));
 }
 
 // The first candidate with a control wins, even when that control is empty.
-Node first_control(Node scope, const std::vector<std::string>& tags) {
+Node first_control(const Scope& scope, const std::vector<std::string>& tags) {
   for (const auto& tag : tags) {
-    if (auto c = docx_io::find_sdt_by_tag(scope, tag)) return c;
+    if (auto c = scope.sdt(tag)) return c;
   }
   return {};
 }
 
-std::string val_any(Node scope, const std::vector<std::string>& tags) {
+std::string val_any(const Scope& scope, const std::vector<std::string>& tags) {
   return model::clean(docx_io::get_sdt_text(first_control(scope, tags)));
 }
 
@@ -48,9 +60,9 @@ std::vector<std::string> row_values(Node row) {
 }
 
 // One record per filled item; values in the order of the row's cells, "" past the last cell.
-std::vector<std::vector<std::string>> read_table(Node root, const char* tag, size_t nkeys) {
+std::vector<std::vector<std::string>> read_table(const docx_io::SdtIndex& doc, const char* tag, size_t nkeys) {
   std::vector<std::vector<std::string>> out;
-  auto section = docx_io::find_repsec_by_tag(root, tag);
+  auto section = docx_io::find_repsec_by_tag(doc, tag);
   if (!section) return out;
   for (auto item : docx_io::repsec_items(section)) {
     auto row = first_row(item);
@@ -97,10 +109,10 @@ std::string read_matter_title(Node item) {
   return cell ? read_matter_title_text(docx_io::cell_text(cell)) : "";
 }
 
-std::vector<model::Matter> read_matters(Node root, const char* kind, const Rels& rels) {
+std::vector<model::Matter> read_matters(const docx_io::SdtIndex& doc, const char* kind, const Rels& rels) {
   std::vector<model::Matter> out;
   const auto t = matter_tags(kind);
-  auto section = docx_io::find_repsec_by_inner_tag(root, t.name);
+  auto section = docx_io::find_repsec_by_inner_tag(doc, t.name);
   if (!section) return out;
   for (auto item : docx_io::repsec_items(section)) {
     auto m = model::blank_matter();
@@ -149,7 +161,7 @@ const std::vector<std::string>& slot_tags(const SlotMap& slot, std::string_view 
   return none;
 }
 
-model::Person person_read(Node scope, const SlotMap& slot, const Rels& rels) {
+model::Person person_read(const Scope& scope, const SlotMap& slot, const Rels& rels) {
   model::Person p;
   for (const auto& f : slot) {
     auto v = val_any(scope, f.tags);
@@ -164,14 +176,14 @@ model::Person person_read(Node scope, const SlotMap& slot, const Rels& rels) {
   return p;
 }
 
-std::vector<model::Person> read_group(Node root, const std::vector<SlotMap>& fixed, const SlotMap& repeat,
-                                      const char* inner, const Rels& rels) {
+std::vector<model::Person> read_group(const docx_io::SdtIndex& doc, const std::vector<SlotMap>& fixed,
+                                      const SlotMap& repeat, const char* inner, const Rels& rels) {
   std::vector<model::Person> out;
   for (const auto& slot : fixed) {
-    auto p = person_read(root, slot, rels);
+    auto p = person_read(doc, slot, rels);
     if (!p.name.empty()) out.push_back(std::move(p));
   }
-  if (auto section = docx_io::find_repsec_by_inner_tag(root, inner)) {
+  if (auto section = docx_io::find_repsec_by_inner_tag(doc, inner)) {
     for (auto item : docx_io::repsec_items(section)) {
       auto p = person_read(item, repeat, rels);
       if (!p.name.empty()) out.push_back(std::move(p));
@@ -188,21 +200,24 @@ std::string practice_from_list(const std::string& shown) {
   return shown;
 }
 
-}  // namespace
-
-model::Lawyers read_lawyers(Node root, const Rels& rels) {
+model::Lawyers read_lawyers(const docx_io::SdtIndex& doc, const Rels& rels) {
   model::Lawyers l;
-  l.leading_individuals = read_group(root, LEADING_FIXED, LEADING_REPEAT, LEADING_INNER, rels);
-  l.next_gen = read_group(root, NEXTGEN_FIXED, NEXTGEN_REPEAT, NEXTGEN_INNER, rels);
-  l.rising_stars = read_group(root, RISING_FIXED, RISING_REPEAT, RISING_INNER, rels);
+  l.leading_individuals = read_group(doc, LEADING_FIXED, LEADING_REPEAT, LEADING_INNER, rels);
+  l.next_gen = read_group(doc, NEXTGEN_FIXED, NEXTGEN_REPEAT, NEXTGEN_INNER, rels);
+  l.rising_stars = read_group(doc, RISING_FIXED, RISING_REPEAT, RISING_INNER, rels);
   return l;
 }
 
+}  // namespace
+
+model::Lawyers read_lawyers(Node root, const Rels& rels) { return read_lawyers(docx_io::SdtIndex(root), rels); }
+
 model::Model read(docx_io::Document& doc) {
   docx_io::set_image_source(doc);
-  Node root = doc.root;
   const Rels& rels = doc.rels;
-  if (!docx_io::find_sdt_by_tag(root, TAG_FIRM_NAME)) return legal500_flat::read(doc);
+  // The tree is only read from here on: one walk serves every lookup by tag.
+  const docx_io::SdtIndex root(doc.root);
+  if (!root.first(TAG_FIRM_NAME)) return legal500_flat::read(doc);
 
   auto m = model::blank_canonical();
   m.firm.name = val(root, TAG_FIRM_NAME);
@@ -222,7 +237,7 @@ model::Model read(docx_io::Document& doc) {
   d.num_other = val(root, TAG_NUM_NON_PARTNERS);
   auto rich_field = [&](const char* tag, std::string& plain, model::Rich& rich) {
     plain = val(root, tag);
-    rich = docx_io::sdt_paragraphs(docx_io::find_sdt_by_tag(root, tag), rels);
+    rich = docx_io::sdt_paragraphs(root.first(tag), rels);
   };
   rich_field(TAG_DIFFERENTIATOR, d.best_known_for, d.best_known_for_rich);
   rich_field(TAG_INITIATIVES, d.initiatives_innovation, d.initiatives_innovation_rich);

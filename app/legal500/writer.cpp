@@ -312,9 +312,11 @@ void write(docx_io::Document& doc, const model::Model& m, std::vector<std::strin
     write_table(root, TAG_CLIENTS_CONFIDENTIAL, conf);
   }
 
+  // Lawyers before matters: their fixed slots are looked up from the top of the
+  // document, and the matters that stand before them have not grown yet.
+  write_lawyers(root, m.lawyers);
   write_matters(doc, KIND_PUBLISHABLE, m.matters_publishable, false);
   write_matters(doc, KIND_CONFIDENTIAL, m.matters_confidential, true);
-  write_lawyers(root, m.lawyers);
 }
 
 }  // namespace qv::legal500
