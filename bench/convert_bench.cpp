@@ -96,6 +96,10 @@ bool available(const Direction& d) {
   return stdfs::exists(sample(d.filled)) && stdfs::exists(sample(d.filled_blank)) && stdfs::exists(sample(d.target));
 }
 
+auto no_answers = [](const std::vector<const qv::model::Person*>& p) {
+  return std::optional<std::vector<std::string>>(std::vector<std::string>(p.size(), ""));
+};
+
 void BM_Convert(benchmark::State& state, Direction d) {
   if (!available(d)) {
     state.SkipWithError("samples missing");
@@ -104,29 +108,39 @@ void BM_Convert(benchmark::State& state, Direction d) {
   int k = static_cast<int>(state.range(0));
   auto src = scaled_source(sample(d.filled), sample(d.filled_blank), k);
   auto out = work_dir() + "/out_" + d.name + ".docx";
-  auto answers = [](const std::vector<const qv::model::Person*>& p) {
-    return std::optional<std::vector<std::string>>(std::vector<std::string>(p.size(), ""));
-  };
-  for (auto _ : state) qv::convert::convert(src, sample(d.target), out, answers, answers);
+  for (auto _ : state) qv::convert::convert(src, sample(d.target), out, no_answers, no_answers);
   state.counters["matters"] = 40.0 * k;
 }
 
-// Floor: read the source, open and save the target without edits.
-void BM_Floor(benchmark::State& state, Direction d) {
+// The package a conversion writes, made once.
+std::string converted(const Direction& d, int k) {
+  auto out = work_dir() + "/made_" + d.name + "_x" + std::to_string(k) + ".docx";
+  if (!stdfs::exists(out))
+    qv::convert::convert(scaled_source(sample(d.filled), sample(d.filled_blank), k), sample(d.target), out,
+                         no_answers, no_answers);
+  return out;
+}
+
+// Floor: read the source, then open and save without edits the package the conversion
+// writes (BM_Floor) or the blank template it starts from (BM_FloorBlank).
+void floor(benchmark::State& state, const Direction& d, bool blank) {
   if (!available(d)) {
     state.SkipWithError("samples missing");
     return;
   }
   int k = static_cast<int>(state.range(0));
   auto src = scaled_source(sample(d.filled), sample(d.filled_blank), k);
+  auto target = blank ? sample(d.target) : converted(d, k);
   auto out = work_dir() + "/floor_" + d.name + ".docx";
   for (auto _ : state) {
-    qv::docx_io::Document s(src);
+    qv::docx_io::Document s(src, qv::docx_io::Document::MainOnly{});
     benchmark::DoNotOptimize(read_any(s));
-    qv::docx_io::Document t(sample(d.target));
+    qv::docx_io::Document t(target);
     t.save(out);
   }
 }
+void BM_Floor(benchmark::State& state, Direction d) { floor(state, d, false); }
+void BM_FloorBlank(benchmark::State& state, Direction d) { floor(state, d, true); }
 
 void BM_DetectPicked(benchmark::State& state) {
   Direction d = kDirections[3];
@@ -146,6 +160,8 @@ int register_all = [] {
     benchmark::RegisterBenchmark((std::string("BM_Convert/") + d.name).c_str(), BM_Convert, d)
         ->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark((std::string("BM_Floor/") + d.name).c_str(), BM_Floor, d)
+        ->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark((std::string("BM_FloorBlank/") + d.name).c_str(), BM_FloorBlank, d)
         ->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
   }
   return 0;

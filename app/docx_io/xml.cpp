@@ -151,46 +151,50 @@ class Resolver {
     return cache_[uri] = alias_of(uri);
   }
   // Resolves "p:local" / "local" to the alias form; returns false when unchanged.
-  // Results are cached while the bindings stay the same (nearly always: documents
-  // declare their namespaces once, on the root).
+  // The answer depends only on the prefix, so it is kept per prefix while the bindings
+  // stay the same (nearly always: documents declare their namespaces once, on the root).
   bool rename(const char* name, bool is_attr, std::string& out) {
     if (generation != cached_for_) {
-      memo_[0].clear();
-      memo_[1].clear();
+      memo_.clear();
       cached_for_ = generation;
     }
-    auto& memo = memo_[is_attr ? 1 : 0];
-    if (auto it = memo.find(name); it != memo.end()) {
-      if (!it->second) return false;
-      out = *it->second;
-      return true;
+    std::string_view n(name);
+    size_t colon = n.find(':');
+    std::string_view prefix = colon == std::string_view::npos ? std::string_view() : n.substr(0, colon);
+    std::string_view local = colon == std::string_view::npos ? n : n.substr(colon + 1);
+    auto it = std::find_if(memo_.begin(), memo_.end(),
+                           [&](const PrefixAlias& m) { return m.is_attr == is_attr && m.prefix == prefix; });
+    if (it == memo_.end()) {
+      memo_.push_back({std::string(prefix), is_attr, alias_for(std::string(prefix), is_attr)});
+      it = memo_.end() - 1;
     }
-    bool changed = resolve(name, is_attr, out);
-    memo.emplace(name, changed ? std::optional<std::string>(out) : std::nullopt);
-    return changed;
+    if (!it->alias) return false;
+    out = *it->alias;
+    out.push_back(':');
+    out.append(local);
+    return true;
   }
   std::vector<Binding> bindings;
   size_t generation = 0;  // bumped whenever `bindings` changes
 
  private:
-  bool resolve(const char* name, bool is_attr, std::string& out) {
-    std::string_view n(name);
-    size_t colon = n.find(':');
-    std::string prefix = colon == std::string_view::npos ? "" : std::string(n.substr(0, colon));
-    std::string_view local = colon == std::string_view::npos ? n : n.substr(colon + 1);
-    if (prefix.empty() && is_attr) return false;  // unprefixed attributes have no namespace
-    if (prefix == "xml") return false;
+  // The alias a prefix's names take; nullopt when they keep their written form.
+  std::optional<std::string> alias_for(const std::string& prefix, bool is_attr) {
+    if (prefix.empty() && is_attr) return std::nullopt;  // unprefixed attributes have no namespace
+    if (prefix == "xml") return std::nullopt;
     const Binding* b = find(prefix);
-    if (!b || b->uri.empty()) return false;  // undeclared: keep as written
+    if (!b || b->uri.empty()) return std::nullopt;  // undeclared: keep as written
     std::string a = alias(b->uri);
-    if (a == prefix) return false;
-    out = a;
-    out.push_back(':');
-    out.append(local);
-    return true;
+    if (a == prefix) return std::nullopt;
+    return a;
   }
+  struct PrefixAlias {
+    std::string prefix;
+    bool is_attr;
+    std::optional<std::string> alias;
+  };
   size_t cached_for_ = size_t(-1);
-  std::unordered_map<std::string, std::optional<std::string>> memo_[2];
+  std::vector<PrefixAlias> memo_;  // a handful of prefixes: a scan beats hashing each name
   const Binding* find(const std::string& prefix) const {
     for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
       if (it->prefix == prefix) return &*it;
@@ -210,16 +214,22 @@ bool needs_cleaning(const char* value, std::string& clean) {
 
 // A name cannot be repaired the way text can, and one with an empty prefix or local part
 // resolves differently once written: such a part is not XML.
-void check_name(const char* name, std::string& scratch) {
+void check_name(const char* name, bool utf8, std::string& scratch) {
   std::string_view n(name);
-  if (n.empty() || needs_cleaning(name, scratch) || n.front() == ':' || n.back() == ':')
+  if (n.empty() || (!utf8 && needs_cleaning(name, scratch)) || n.front() == ':' || n.back() == ':')
     throw XmlError(XmlErrorKind::Parse, "XML parse error: invalid name");
+}
+
+// Every name and value of a part that is UTF-8 throughout and has no character
+// references (which may decode to bytes that are not) is UTF-8: none needs checking.
+bool known_utf8(std::string_view bytes) {
+  return bytes.find("&#") == std::string_view::npos && text::is_utf8(bytes);
 }
 
 }  // namespace
 
 namespace {
-void resolve_names(pugi::xml_document& doc);
+void resolve_names(pugi::xml_document& doc, bool utf8);
 void check(const pugi::xml_parse_result& res) {
   if (!res) {
     throw XmlError(XmlErrorKind::Parse,
@@ -232,16 +242,17 @@ constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata;
 
 void parse(pugi::xml_document& doc, std::string_view bytes) {
   check(doc.load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_utf8));
-  resolve_names(doc);
+  resolve_names(doc, known_utf8(bytes));
 }
 
 void parse_in_place(pugi::xml_document& doc, std::string& buffer) {
+  bool utf8 = known_utf8(buffer);  // before the parse rewrites the buffer
   check(doc.load_buffer_inplace(buffer.data(), buffer.size(), kParseFlags, pugi::encoding_utf8));
-  resolve_names(doc);
+  resolve_names(doc, utf8);
 }
 
 namespace {
-void resolve_names(pugi::xml_document& doc) {
+void resolve_names(pugi::xml_document& doc, bool utf8) {
   pugi::xml_node root = doc.document_element();
   if (!root) throw XmlError(XmlErrorKind::Parse, "XML parse error: no root element", 0);
 
@@ -256,7 +267,7 @@ void resolve_names(pugi::xml_document& doc) {
       throw XmlError(XmlErrorKind::TooDeep, "XML nesting deeper than " + std::to_string(kMaxDepth) + " levels");
     for (pugi::xml_attribute a = n.first_attribute(); a;) {
       pugi::xml_attribute next = a.next_attribute();
-      check_name(a.name(), renamed);
+      check_name(a.name(), utf8, renamed);
       std::string_view an(a.name());
       if (an == "xmlns") {
         res_ns.bindings.push_back({"", a.value()});
@@ -269,13 +280,13 @@ void resolve_names(pugi::xml_document& doc) {
       }
       a = next;
     }
-    check_name(n.name(), renamed);
+    check_name(n.name(), utf8, renamed);
     if (res_ns.rename(n.name(), false, renamed)) n.set_name(renamed.c_str());
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
       if (res_ns.rename(a.name(), true, renamed)) a.set_name(renamed.c_str());
-      if (needs_cleaning(a.value(), renamed)) a.set_value(renamed.c_str());
+      if (!utf8 && needs_cleaning(a.value(), renamed)) a.set_value(renamed.c_str());
     }
-    for (pugi::xml_node c = n.first_child(); c;) {
+    for (pugi::xml_node c = utf8 ? pugi::xml_node() : n.first_child(); c;) {
       pugi::xml_node next = c.next_sibling();
       if ((c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) && needs_cleaning(c.value(), renamed)) {
         if (renamed.empty()) n.remove_child(c);

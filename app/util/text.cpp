@@ -7,6 +7,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace qv::text {
@@ -207,6 +208,23 @@ std::string sanitize_utf8(std::string_view s) {
     if (c >= 0) out.append(s.substr(start, i - start));
   }
   return out;
+}
+
+bool is_utf8(std::string_view s) {
+  const auto n = static_cast<int32_t>(s.size());
+  int32_t i = 0;
+  while (i < n) {
+    // ASCII runs a word at a time
+    uint64_t word;
+    while (i + 8 <= n && (std::memcpy(&word, s.data() + i, 8), (word & 0x8080808080808080ULL) == 0)) i += 8;
+    if (i >= n) break;
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    if (next_cp(s, i) < 0) return false;
+  }
+  return true;
 }
 
 std::u32string to_u32(std::string_view s) {

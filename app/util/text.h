@@ -37,6 +37,8 @@ bool ends_with(std::string_view s, std::string_view suffix);
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
 // Drops bytes that are not valid UTF-8.
 std::string sanitize_utf8(std::string_view bytes);
+// True when sanitize_utf8 would drop nothing; quick on ASCII.
+bool is_utf8(std::string_view bytes);
 // Decode UTF-8 to code points (invalid bytes dropped) and back.
 std::u32string to_u32(std::string_view s);
 std::string from_u32(std::u32string_view s);

@@ -151,6 +151,15 @@ TEST(HostileDocx, InvalidUtf8NeverReachesAWrittenPart) {
   Document out(dir + "/out.docx");
   EXPECT_EQ(legal500::read(out).firm.name, "Kestrel Whitlow Sp.k.");
 
+  // A part that is UTF-8 throughout, where only a character reference decodes to a surrogate.
+  auto ref_path = robust::edited_sample("chambers_filled.docx", dir + "/ref.docx", [&](std::string d) {
+    d.replace(d.find("Kestrel Whitlow Sp.k."), 21, "Kestrel&#xD800; Whitlow Sp.k.");
+    return d;
+  });
+  Document with_ref(ref_path);
+  EXPECT_TRUE(valid_utf8(with_ref.to_xml_bytes()));
+  EXPECT_EQ(chambers::read(with_ref).firm.name, "Kestrel Whitlow Sp.k.");
+
   // A model value with broken bytes, as a writer receives it.
   model::Model m = chambers::read(doc);
   m.firm.name = bad;

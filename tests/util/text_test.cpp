@@ -25,6 +25,20 @@ TEST(Text, StripSplitWords) {
   EXPECT_EQ(words("  a \u00a0b\n"), (std::vector<std::string>{"a", "b"}));
 }
 
+// The quick check agrees with what cleaning would drop, inside and across ASCII words.
+TEST(Text, Utf8CheckAgreesWithSanitize) {
+  const std::string cases[] = {"",
+                               "plain ascii, longer than one eight-byte word",
+                               "Zürich – 東京 😀",
+                               "sixteen ascii b\xc3",          // cut after a lead byte
+                               "abcdefgh\xc0\xafijk",          // overlong "/"
+                               "abc\xed\xa0\x80" "def",         // an encoded surrogate
+                               "0123456789abcde\xff" "0123456789"};  // past the first words
+  for (const auto& s : cases) EXPECT_EQ(is_utf8(s), sanitize_utf8(s) == s) << s;
+  EXPECT_TRUE(is_utf8(cases[2]));
+  EXPECT_FALSE(is_utf8(cases[6]));
+}
+
 TEST(Regex, UnicodeClassesAndGroups) {
   static const Regex re(R"((?<word>\w+)\s+(\d+))");
   auto m = re.search("→ Zürich\u00a0٣ rest");
