@@ -142,17 +142,34 @@ void floor(benchmark::State& state, const Direction& d, bool blank) {
 void BM_Floor(benchmark::State& state, Direction d) { floor(state, d, false); }
 void BM_FloorBlank(benchmark::State& state, Direction d) { floor(state, d, true); }
 
+// A scaled source with two more pictures: about 5 MB at scale 1.
+std::string picked_package(const Direction& d, int k) {
+  auto out = work_dir() + "/picked_x" + std::to_string(k) + ".docx";
+  if (stdfs::exists(out)) return out;
+  auto entries = qv::zip::read_all(scaled_source(sample(d.filled), sample(d.filled_blank), k));
+  std::mt19937 rng(7);
+  for (int i = 3; i < 5; ++i) {
+    std::string img(1 << 20, '\0');
+    for (auto& c : img) c = static_cast<char>(rng());
+    entries.push_back({"word/media/photo" + std::to_string(i) + ".png", std::move(img)});
+  }
+  std::vector<const qv::zip::Entry*> ptrs;
+  for (auto& e : entries) ptrs.push_back(&e);
+  qv::zip::write_all(out, ptrs);
+  return out;
+}
+
 void BM_DetectPicked(benchmark::State& state) {
   Direction d = kDirections[3];
   if (!available(d)) {
     state.SkipWithError("samples missing");
     return;
   }
-  auto src = scaled_source(sample(d.filled), sample(d.filled_blank), static_cast<int>(state.range(0)));
+  auto src = picked_package(d, static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(qv::convert::detect_format_path(src));
   state.counters["MB"] = static_cast<double>(stdfs::file_size(src)) / 1e6;
 }
-// 1: a realistic package (pictures, a modest main part); 4: a main part of about 3 MB.
+// 1: a realistic package (5 MB: pictures, a main part of 0.8 MB); 4: a main part of about 3 MB.
 BENCHMARK(BM_DetectPicked)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
 int register_all = [] {
