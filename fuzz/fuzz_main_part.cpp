@@ -1,4 +1,5 @@
-// Arbitrary main-part XML: open, serialize, reopen the serialized form.
+// Arbitrary main-part XML: open, serialize, reopen the serialized form; a part that opens
+// whole also opens for reading only (whose text loses its table and cell properties first).
 #include "docx_io/element.h"
 #include "docx_io/package.h"
 #include "support.h"
@@ -19,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qv::docx_io::Document again(out);
     if (again.to_xml_bytes() != first) std::abort();
   } catch (const qv::docx_io::PackageError&) {
+    return 0;
+  }
+  try {
+    qv::docx_io::Document reading(path, qv::docx_io::Document::MainOnly{});
+    (void)qv::docx_io::text_of(reading.body);
+  } catch (const qv::docx_io::PackageError&) {
+    std::abort();
   }
   return 0;
 }

@@ -91,6 +91,9 @@ void Document::load(std::vector<zip::Entry>& entries) {
     }
   }
 
+  // Table and cell layout properties are a third of a large form's tree, and nothing
+  // that only reads a package looks at them.
+  if (main_only_) xml::drop_elements(doc_raw, xml::NS_W, {"tblPr", "tblGrid", "tcPr"});
   xml::register_all_namespaces(doc_raw);
   try {
     xml::parse_in_place(xml, doc_raw);  // doc_raw becomes the tree's storage

@@ -52,7 +52,8 @@ class Document {
   // Reads the whole package. Throws PackageError.
   explicit Document(const std::string& path);
   // Reads only the main part (and its relationships): enough to judge a picked file or
-  // read a source without inflating pictures, which `part` reads when asked. Such a
+  // read a source without inflating pictures, which `part` reads when asked. Its tree
+  // leaves out table and cell layout properties (w:tblPr, w:tblGrid, w:tcPr). Such a
   // Document must not be saved.
   struct MainOnly {};
   Document(const std::string& path, MainOnly);

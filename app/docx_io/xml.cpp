@@ -3,6 +3,7 @@
 #include "util/text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -133,6 +134,109 @@ void register_all_namespaces(std::string_view bytes) {
     }
     if (!uri.empty()) register_namespace(prefix, uri);
   }
+}
+
+// ------------------------------------------------------------------ pruning
+
+namespace {
+
+// End ('>') of the tag starting at `lt`, quotes respected; npos when it never ends or
+// holds a '<' (not XML).
+size_t tag_end(std::string_view x, size_t lt) {
+  char quote = 0;
+  for (size_t i = lt + 1; i < x.size(); ++i) {
+    char c = x[i];
+    if (c == '<') return std::string_view::npos;
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+bool name_ends(std::string_view x, size_t i) {
+  return i < x.size() && (x[i] == '>' || x[i] == '/' || x[i] == ' ' || x[i] == '\t' || x[i] == '\r' || x[i] == '\n');
+}
+
+// The local name of `locals` that the tag at `lt` ("<p:" already matched, `at` just past it) opens.
+std::optional<std::string_view> opened(std::string_view x, size_t at, const std::vector<std::string_view>& locals) {
+  for (auto l : locals)
+    if (x.compare(at, l.size(), l) == 0 && name_ends(x, at + l.size())) return l;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool drop_elements(std::string& xml, std::string_view uri, const std::vector<std::string_view>& locals) {
+  std::string_view x(xml);
+  // The root start tag: the first '<' that opens neither a declaration nor a comment.
+  size_t root = 0;
+  while ((root = x.find('<', root)) != std::string_view::npos && root + 1 < x.size() &&
+         (x[root + 1] == '?' || x[root + 1] == '!'))
+    root = tag_end(x, root);
+  if (root == std::string_view::npos || root + 1 >= x.size()) return false;
+  size_t root_end = tag_end(x, root);
+  if (root_end == std::string_view::npos) return false;
+  std::string_view rest = x.substr(root_end);
+  if (rest.find("xmlns") != std::string_view::npos || rest.find("<!") != std::string_view::npos ||
+      rest.find("<?") != std::string_view::npos)
+    return false;
+  std::string prefix;
+  for (const auto& [p, decl] : prefixed_declarations(x.substr(root, root_end - root)))
+    if (decl.size() == p.size() + 9 + uri.size() && decl.compare(p.size() + 8, uri.size(), uri) == 0) prefix = p;
+  if (prefix.empty()) return false;
+  const std::string open = "<" + prefix + ":";
+
+  std::vector<std::pair<size_t, size_t>> cuts;
+  size_t pos = root_end;
+  while ((pos = x.find(open, pos)) != std::string_view::npos) {
+    auto name = opened(x, pos + open.size(), locals);
+    size_t end = tag_end(x, pos);
+    if (end == std::string_view::npos) return false;
+    if (!name) {
+      pos = end;
+      continue;
+    }
+    if (x[end - 1] != '/') {
+      // Its end tag, past well-nested content (an element of the same name may nest,
+      // as tracked changes do): anything else leaves the text to the parser as it is.
+      std::vector<std::string_view> open_names{x.substr(pos + 1, open.size() - 1 + name->size())};
+      size_t at = end;
+      while (!open_names.empty()) {
+        at = x.find('<', at + 1);
+        if (at == std::string_view::npos) return false;
+        size_t e = tag_end(x, at);
+        if (e == std::string_view::npos) return false;
+        bool closing = x[at + 1] == '/';
+        size_t n0 = at + (closing ? 2 : 1), n1 = n0;
+        while (n1 < e && !name_ends(x, n1)) ++n1;
+        std::string_view tag_name = x.substr(n0, n1 - n0);
+        if (closing) {
+          if (tag_name != open_names.back()) return false;
+          open_names.pop_back();
+        } else if (x[e - 1] != '/') {
+          open_names.push_back(tag_name);
+        }
+        at = e;
+      }
+      end = at;
+    }
+    cuts.emplace_back(pos, end + 1);
+    pos = end + 1;
+  }
+  if (cuts.empty()) return false;
+  size_t out = cuts.front().first;
+  for (size_t i = 0; i < cuts.size(); ++i) {
+    size_t from = cuts[i].second, to = i + 1 < cuts.size() ? cuts[i + 1].first : xml.size();
+    std::memmove(xml.data() + out, xml.data() + from, to - from);
+    out += to - from;
+  }
+  xml.resize(out);
+  return true;
 }
 
 // ------------------------------------------------------------------ parse

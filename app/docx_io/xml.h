@@ -79,6 +79,14 @@ void parse(pugi::xml_document& doc, std::string_view bytes);
 // and must outlive `doc`. Saves a copy of large parts.
 void parse_in_place(pugi::xml_document& doc, std::string& buffer);
 
+// Cuts every element of namespace `uri` whose local name is in `locals`, content and all,
+// out of a part's text before it is parsed, so that a tree that will only be read does
+// not carry what nobody reads. Changes nothing unless the cut is plainly safe: `uri`
+// bound to a prefix on the root start tag, no namespace declared past it, no comment,
+// CDATA section, processing instruction or document type past it, every cut element
+// closed. Returns whether anything was cut.
+bool drop_elements(std::string& xml, std::string_view uri, const std::vector<std::string_view>& locals);
+
 // Serializes `root` (no XML declaration): every namespace used by a name is declared
 // once on the root start tag, ascending by prefix, ahead of the root's attributes; a
 // namespace the registry does not bind gets "ns<N>", N counting the namespaces met so far.

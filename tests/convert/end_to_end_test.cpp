@@ -2,6 +2,7 @@
 #include "convert/detect.h"
 #include "convert/driver.h"
 #include "docx_io/element.h"
+#include "docx_io/xml.h"
 #include "chambers/chambers.h"
 #include "legal500/legal500.h"
 #include "support/office.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 
 using namespace qv;
@@ -115,6 +117,28 @@ bool has_line(const std::vector<std::string>& v, const std::string& prefix) {
   return std::any_of(v.begin(), v.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
 }
 }  // namespace
+
+// A source is opened for reading only, its tree without table and cell layout
+// properties: every sample form reads the same either way, formatted answers included.
+TEST(EndToEnd, SourcesReadTheSameWhenOpenedForReadingOnly) {
+  for (const char* name : {"chambers_filled.docx", "legal500_filled.docx", "legal500_old_filled.docx",
+                           "legal500_flat_filled.docx", "chambers_blank.docx", "legal500_blank.docx"}) {
+    std::string json[2], rich[2];
+    for (int only = 0; only < 2; ++only) {
+      model::RichArena arena;
+      auto doc = only ? std::make_unique<docx_io::Document>(sample(name), docx_io::Document::MainOnly{})
+                      : std::make_unique<docx_io::Document>(sample(name));
+      auto m = *detect_format(*doc) == "chambers" ? chambers::read(*doc) : convert::l500_read(*doc);
+      json[only] = model::to_json(m).dump();
+      for (auto p : model::rich_holder()->children()) rich[only] += xml::serialize(p);
+      // picture stash keys count on across reads
+      rich[only] = std::regex_replace(rich[only], std::regex("qvimg[0-9]+"), "qvimg");
+    }
+    EXPECT_TRUE(json[1] == json[0]) << name;
+    EXPECT_TRUE(rich[1] == rich[0]) << name;
+    EXPECT_NE(json[0].find("\"firm\""), std::string::npos) << name;
+  }
+}
 
 TEST(EndToEnd, ChambersCarryForward) {
   auto dir = test::temp_dir();

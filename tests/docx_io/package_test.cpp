@@ -65,6 +65,35 @@ TEST(Package, LargeMainPartIsWrittenWhole) {
   EXPECT_EQ(joined, xml::serialize(doc.root));
 }
 
+// What a read-only open leaves out of the text before parsing, and when it leaves the
+// text alone.
+TEST(Package, DropElementsOnlyWhenPlainlySafe) {
+  const std::string root = "<?xml version=\"1.0\"?><x:document xmlns:x=\"" + std::string(xml::NS_W) + "\">";
+  struct Case {
+    std::string body, expected;  // expected "" = unchanged
+  };
+  const Case cases[] = {
+      {"<x:tbl><x:tblPr><x:tblW x:w=\"5\"/></x:tblPr><x:tblGrid/><x:tr><x:tc><x:tcPr a=\"1>2\"/><x:p/></x:tc></x:tr></x:tbl>",
+       "<x:tbl><x:tr><x:tc><x:p/></x:tc></x:tr></x:tbl>"},
+      // tracked change: the same name nested; a longer name is not the element
+      {"<x:tc><x:tcPr><x:tcPrChange><x:tcPr><x:tcW/></x:tcPr></x:tcPrChange></x:tcPr ><x:p/></x:tc>",
+       "<x:tc><x:p/></x:tc>"},
+      {"<x:p><x:tcPrChange/></x:p>", ""},
+      {"<x:tcPr><x:tcW></x:tcPr></x:tcW>", ""},                        // not well nested
+      {"<x:tcPr><x:tcW/>", ""},                                         // never closed
+      {"<!-- <x:tcPr> --><x:tcPr/>", ""},                               // a comment
+      {"<x:p xmlns:x=\"urn:other\"><x:tcPr/></x:p>", ""},               // the prefix rebound
+      {"<w:tcPr xmlns:w=\"urn:other\"/><x:tcPr/>", ""},
+  };
+  for (const auto& c : cases) {
+    std::string text = root + c.body + "</x:document>";
+    std::string before = text;
+    bool cut = xml::drop_elements(text, xml::NS_W, {"tblPr", "tblGrid", "tcPr"});
+    EXPECT_EQ(cut, !c.expected.empty()) << c.body;
+    EXPECT_EQ(text, c.expected.empty() ? before : root + c.expected + "</x:document>") << c.body;
+  }
+}
+
 TEST(Package, ForeignPrefixesResolveByNamespace) {
   auto dir = test::temp_dir();
   // The whole main part under a prefix of its own, plus an inner-only declaration.
