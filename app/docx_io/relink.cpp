@@ -33,29 +33,32 @@ void Document::ensure_vml_namespaces() {
   }
 }
 
+// Both relinks change attributes only, so they walk the tree in place rather than
+// listing every element of a large one first.
 void Document::relink_stashed_links() {
-  for (Node h : iter(root, "w:hyperlink")) {
-    pugi::xml_attribute mark = h.attribute(QV_URL);
-    if (!mark) continue;
+  walk_pruned(root, [&](Node h) {
+    pugi::xml_attribute mark = is(h, "w:hyperlink") ? h.attribute(QV_URL) : pugi::xml_attribute();
+    if (!mark) return true;
     std::string url = mark.value();
     h.remove_attribute(mark);
-    if (url.empty()) continue;
+    if (url.empty()) return true;
     std::string id = add_hyperlink(url);
     pugi::xml_attribute rid = h.attribute(R_ID);
     if (!rid) rid = h.append_attribute(R_ID);
     rid.set_value(id.c_str());
-  }
+    return true;
+  });
 }
 
 void Document::relink_stashed_images() {
   bool vml = false;
-  for (Node e : iter_all(root)) {
+  walk_pruned(root, [&](Node e) {
     pugi::xml_attribute mark = e.attribute(QV_IMG);
-    if (!mark) continue;
+    if (!mark) return true;
     std::string key = mark.value();
     e.remove_attribute(mark);
     auto it = settings().img_stash.find(key);
-    if (it == settings().img_stash.end()) continue;
+    if (it == settings().img_stash.end()) return true;
     std::string id = add_image(it->second.data, it->second.ext);
     std::string_view name = e.name();
     bool imagedata = name.substr(name.find(':') + 1) == "imagedata";
@@ -64,7 +67,8 @@ void Document::relink_stashed_images() {
     if (!ref) ref = e.append_attribute(attr);
     ref.set_value(id.c_str());
     vml = vml || imagedata;
-  }
+    return true;
+  });
   if (vml) ensure_vml_namespaces();
 }
 
