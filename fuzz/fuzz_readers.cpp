@@ -35,16 +35,18 @@ void write_into(const char* blank, const qv::model::Model& m) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string xml(reinterpret_cast<const char*>(data), size);
   std::string path = qv::fuzz::package_with_main_part(xml);
-  std::unique_ptr<qv::docx_io::Document> doc;
+  // Sources are read as conversions open them (for reading only); targets are opened whole.
+  std::unique_ptr<qv::docx_io::Document> src, doc;
   try {
+    src = std::make_unique<qv::docx_io::Document>(path, qv::docx_io::Document::MainOnly{});
     doc = std::make_unique<qv::docx_io::Document>(path);
   } catch (const qv::docx_io::PackageError&) {
     return 0;
   }
-  auto c = qv::chambers::read(*doc);
-  auto l = qv::legal500::read(*doc);
-  (void)qv::legal500_flat::read(*doc);
-  auto o = qv::legal500_old::read(*doc);
+  auto c = qv::chambers::read(*src);
+  auto l = qv::legal500::read(*src);
+  (void)qv::legal500_flat::read(*src);
+  auto o = qv::legal500_old::read(*src);
   (void)qv::convert::target_existing_data(*doc, "chambers");
   (void)qv::chambers::template_coverage(*doc);
   (void)qv::legal500_old::matter_coverage(*doc);
