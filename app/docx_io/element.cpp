@@ -74,10 +74,12 @@ Node content_body(Node el) {
   return tc ? tc : el;
 }
 
+namespace {
+pugi::xml_attribute tag_value(Node sdt) { return sdt_pr(sdt).child("w:tag").attribute("w:val"); }
+}  // namespace
+
 std::optional<std::string> sdt_tag(Node sdt) {
-  Node tag = sdt_pr(sdt).child("w:tag");
-  if (!tag) return std::nullopt;
-  pugi::xml_attribute v = tag.attribute("w:val");
+  pugi::xml_attribute v = tag_value(sdt);
   if (!v) return std::nullopt;
   return std::string(v.value());
 }
@@ -85,7 +87,7 @@ std::optional<std::string> sdt_tag(Node sdt) {
 std::vector<Node> iter_sdts(Node n) { return iter(n, "w:sdt"); }
 
 bool has_sdt_tag(Node sdt, std::string_view tag) {
-  pugi::xml_attribute v = sdt.child("w:sdtPr").child("w:tag").attribute("w:val");
+  pugi::xml_attribute v = tag_value(sdt);
   return v && tag == v.value();
 }
 
@@ -99,9 +101,8 @@ std::vector<Node> find_sdts_by_tag(Node n, std::string_view tag) {
 
 SdtIndex::SdtIndex(Node root) : root_(root) {
   walk(root, [&](Node e) {
-    if (std::strcmp(e.name(), "w:sdt") != 0) return;
-    if (pugi::xml_attribute v = e.child("w:sdtPr").child("w:tag").attribute("w:val"))
-      by_tag_[v.value()].push_back(e);
+    if (!is(e, "w:sdt")) return;
+    if (pugi::xml_attribute v = tag_value(e)) by_tag_[v.value()].push_back(e);
   });
 }
 

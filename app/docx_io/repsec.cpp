@@ -2,8 +2,6 @@
 
 #include "docx_io/settings.h"
 
-#include <cstring>
-
 namespace qv::docx_io {
 
 bool is_repeating_section(Node sdt) { return static_cast<bool>(sdt_pr(sdt).child("w15:repeatingSection")); }
@@ -52,20 +50,18 @@ Node outermost_section_around(const std::vector<Node>& inner_controls, Node root
   return {};
 }
 
-bool is_sdt(Node e) { return std::strcmp(e.name(), "w:sdt") == 0; }
-
 }  // namespace
 
 // Both searches stop at their first match.
 Node find_repsec_by_tag(Node root, std::string_view tag) {
-  auto match = [&](Node e) { return is_sdt(e) && has_sdt_tag(e, tag) && is_repeating_section(e); };
+  auto match = [&](Node e) { return is(e, "w:sdt") && has_sdt_tag(e, tag) && is_repeating_section(e); };
   return !root || match(root) ? root : root.find_node(match);
 }
 
 Node find_repsec_by_inner_tag(Node root, std::string_view inner_tag) {
   Node found;
   root.find_node([&](Node e) {
-    if (is_sdt(e) && has_sdt_tag(e, inner_tag)) found = outermost_section_above(e, root);
+    if (is(e, "w:sdt") && has_sdt_tag(e, inner_tag)) found = outermost_section_above(e, root);
     return static_cast<bool>(found);
   });
   return found;
