@@ -121,6 +121,10 @@ std::vector<std::pair<std::string, std::string>> prefixed_declarations(std::stri
 }
 
 void register_all_namespaces(std::string_view bytes) {
+  // A prefix bound again further in (to another namespace) keeps its first binding: the
+  // root's, normally. Letting the later one win would take the prefix from a namespace
+  // the root still declares, and a saved copy would then name it differently.
+  std::map<std::string, std::string> seen;
   for (const auto& [prefix, decl] : prefixed_declarations(bytes)) {
     // decl is xmlns:prefix="uri"
     size_t q = decl.find('"');
@@ -132,7 +136,10 @@ void register_all_namespaces(std::string_view bytes) {
       if (d.load_buffer(tag.data(), tag.size(), pugi::parse_default, pugi::encoding_utf8))
         uri = d.document_element().attribute("a").value();
     }
-    if (!uri.empty()) register_namespace(prefix, uri);
+    if (uri.empty()) continue;
+    auto [it, fresh] = seen.emplace(prefix, uri);
+    if (!fresh && it->second != uri) continue;
+    register_namespace(prefix, uri);
   }
 }
 

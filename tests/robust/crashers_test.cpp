@@ -28,6 +28,10 @@ TEST(Crashers, MainPartRoundTrip) {
       // Text that is nothing but bytes outside UTF-8: the element reopens empty either way.
       "<w>\xb3</w>",
       "<w a=\"\xff\"><![CDATA[\xc3]]>x\xe2\x82</w>",
+      // A prefix the root binds, bound again further in to another namespace: the root's
+      // binding keeps its prefix, or the saved copy names the namespace differently.
+      "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+      "xmlns:p=\"urn:qv-first\"><w:body><p:x/><w:p xmlns:p=\"urn:qv-second\"/></w:body></w:document>",
   };
   for (const char* xml : cases) {
     SCOPED_TRACE(xml);
