@@ -39,6 +39,20 @@ void grow(std::vector<T>& v, size_t n) {
   for (size_t i = 0; v.size() < n; ++i) v.push_back(v[i % base]);
 }
 
+// Copies the package at `from` to `to` with 1 MB pictures photo<first>..photo<last-1> added.
+void add_pictures(const std::string& from, const std::string& to, int first, int last, unsigned seed) {
+  auto entries = qv::zip::read_all(from);
+  std::mt19937 rng(seed);
+  for (int i = first; i < last; ++i) {
+    std::string img(1 << 20, '\0');
+    for (auto& c : img) c = static_cast<char>(rng());
+    entries.push_back({"word/media/photo" + std::to_string(i) + ".png", std::move(img)});
+  }
+  std::vector<const qv::zip::Entry*> ptrs;
+  for (auto& e : entries) ptrs.push_back(&e);
+  qv::zip::write_all(to, ptrs);
+}
+
 // A filled form of `filled`'s format scaled to 20·k + 20·k matters, 40·k lawyers and
 // 30·k clients, written through our own writer into `blank`.
 std::string scaled_source(const std::string& filled, const std::string& blank, int k) {
@@ -63,16 +77,7 @@ std::string scaled_source(const std::string& filled, const std::string& blank, i
     qv::convert::l500_write(tgt, m, report);
   tgt.save(out);
   // A few MB of pictures travel in every real submission package.
-  auto entries = qv::zip::read_all(out);
-  std::mt19937 rng(k);
-  for (int i = 0; i < 3; ++i) {
-    std::string img(1 << 20, '\0');
-    for (auto& c : img) c = static_cast<char>(rng());
-    entries.push_back({"word/media/photo" + std::to_string(i) + ".png", std::move(img)});
-  }
-  std::vector<const qv::zip::Entry*> ptrs;
-  for (auto& e : entries) ptrs.push_back(&e);
-  qv::zip::write_all(out, ptrs);
+  add_pictures(out, out, 0, 3, k);
   return out;
 }
 
@@ -145,17 +150,7 @@ void BM_FloorBlank(benchmark::State& state, Direction d) { floor(state, d, true)
 // A scaled source with two more pictures: about 5 MB at scale 1.
 std::string picked_package(const Direction& d, int k) {
   auto out = work_dir() + "/picked_x" + std::to_string(k) + ".docx";
-  if (stdfs::exists(out)) return out;
-  auto entries = qv::zip::read_all(scaled_source(sample(d.filled), sample(d.filled_blank), k));
-  std::mt19937 rng(7);
-  for (int i = 3; i < 5; ++i) {
-    std::string img(1 << 20, '\0');
-    for (auto& c : img) c = static_cast<char>(rng());
-    entries.push_back({"word/media/photo" + std::to_string(i) + ".png", std::move(img)});
-  }
-  std::vector<const qv::zip::Entry*> ptrs;
-  for (auto& e : entries) ptrs.push_back(&e);
-  qv::zip::write_all(out, ptrs);
+  if (!stdfs::exists(out)) add_pictures(scaled_source(sample(d.filled), sample(d.filled_blank), k), out, 3, 5, 7);
   return out;
 }
 
