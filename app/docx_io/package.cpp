@@ -76,20 +76,8 @@ void Document::load(std::vector<zip::Entry>& entries) {
   if (!have_main) throw PackageError(PackageErrorKind::MissingMain, "not a Word document (missing word/document.xml)");
 
   // The root start tag as written, for declarations that only attribute values name.
-  {
-    size_t k = doc_raw.find("<w:document");
-    while (k != std::string::npos) {
-      char c = k + 11 < doc_raw.size() ? doc_raw[k + 11] : '\0';
-      // "\b": the tag name must end here
-      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) {
-        size_t close = doc_raw.find('>', k);
-        if (close != std::string::npos)
-          orig_root_attrs = qv::text::sanitize_utf8(std::string_view(doc_raw).substr(k + 11, close - k - 11));
-        break;
-      }
-      k = doc_raw.find("<w:document", k + 1);
-    }
-  }
+  if (auto tag = xml::root_start_tag(doc_raw); xml::starts_with_name(tag, "w:document"))
+    orig_root_attrs = qv::text::sanitize_utf8(tag.substr(11, tag.size() - 12));
 
   // Table and cell layout properties are a third of a large form's tree, and nothing
   // that only reads a package looks at them.
@@ -137,7 +125,7 @@ void Document::write_main_part(const std::function<void(std::string_view)>& sink
 // Namespaces the original root declared but no name uses any more stay declared
 // (mc:Ignorable may list them); the first piece holds the whole root start tag.
 void Document::add_root_declarations(std::string& s) const {
-  if (s.rfind("<w:document", 0) != 0) return;
+  if (orig_root_attrs.empty() || !xml::starts_with_name(s, "w:document")) return;
   size_t close = s.find('>');
   std::string tag = s.substr(0, close);
   std::vector<std::string> have;

@@ -178,16 +178,28 @@ std::optional<std::string_view> opened(std::string_view x, size_t at, const std:
 
 }  // namespace
 
-bool drop_elements(std::string& xml, std::string_view uri, const std::vector<std::string_view>& locals) {
-  std::string_view x(xml);
-  // The root start tag: the first '<' that opens neither a declaration nor a comment.
+std::string_view root_start_tag(std::string_view x) {
+  // The first '<' that opens neither a declaration nor a comment.
   size_t root = 0;
   while ((root = x.find('<', root)) != std::string_view::npos && root + 1 < x.size() &&
          (x[root + 1] == '?' || x[root + 1] == '!'))
     root = tag_end(x, root);
-  if (root == std::string_view::npos || root + 1 >= x.size()) return false;
-  size_t root_end = tag_end(x, root);
-  if (root_end == std::string_view::npos) return false;
+  if (root == std::string_view::npos || root + 1 >= x.size()) return {};
+  size_t end = tag_end(x, root);
+  return end == std::string_view::npos ? std::string_view() : x.substr(root, end + 1 - root);
+}
+
+bool starts_with_name(std::string_view tag, std::string_view qname) {
+  return tag.size() > qname.size() + 1 && tag[0] == '<' && tag.compare(1, qname.size(), qname) == 0 &&
+         name_ends(tag, qname.size() + 1);
+}
+
+bool drop_elements(std::string& xml, std::string_view uri, const std::vector<std::string_view>& locals) {
+  std::string_view x(xml);
+  std::string_view root_tag = root_start_tag(x);
+  if (root_tag.empty()) return false;
+  size_t root = static_cast<size_t>(root_tag.data() - x.data());
+  size_t root_end = root + root_tag.size() - 1;
   std::string_view rest = x.substr(root_end);
   if (rest.find("xmlns") != std::string_view::npos || rest.find("<!") != std::string_view::npos ||
       rest.find("<?") != std::string_view::npos)

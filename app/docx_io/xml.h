@@ -79,6 +79,12 @@ void parse(pugi::xml_document& doc, std::string_view bytes);
 // and must outlive `doc`. Saves a copy of large parts.
 void parse_in_place(pugi::xml_document& doc, std::string& buffer);
 
+// The root element's start tag in a part's text ("<w:document ...>"), empty when there is
+// none; quoted attribute values may hold '>'.
+std::string_view root_start_tag(std::string_view xml);
+// True when `tag` (a start tag's text) opens an element named exactly `qname`.
+bool starts_with_name(std::string_view tag, std::string_view qname);
+
 // Cuts every element of namespace `uri` whose local name is in `locals`, content and all,
 // out of a part's text before it is parsed, so that a tree that will only be read does
 // not carry what nobody reads. Changes nothing unless the cut is plainly safe: `uri`

@@ -32,6 +32,10 @@ TEST(Crashers, MainPartRoundTrip) {
       // binding keeps its prefix, or the saved copy names the namespace differently.
       "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
       "xmlns:p=\"urn:qv-first\"><w:body><p:x/><w:p xmlns:p=\"urn:qv-second\"/></w:body></w:document>",
+      // A root that only begins like w:document, and a w:document start tag further on: the
+      // declarations kept from the original root are the root's own.
+      "<w:documentZ xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"/>"
+      "<w:document xmlns:r=\"urn:qv-later\"/>",
   };
   for (const char* xml : cases) {
     SCOPED_TRACE(xml);
