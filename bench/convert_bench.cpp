@@ -70,11 +70,7 @@ std::string scaled_source(const std::string& filled, const std::string& blank, i
   grow(m.clients.confidential, 15 * k);
   qv::docx_io::Document tgt(blank);
   std::vector<std::string> report;
-  auto fmt = qv::convert::detect_format(tgt);
-  if (fmt == "chambers")
-    qv::chambers::write(tgt, m, report);
-  else
-    qv::convert::l500_write(tgt, m, report);
+  qv::convert::write_target(tgt, qv::convert::detect_format(tgt).value_or(""), m, report);
   tgt.save(out);
   // A few MB of pictures travel in every real submission package.
   add_pictures(out, out, 0, 3, k);

@@ -20,11 +20,7 @@ void write_into(const char* blank, const qv::model::Model& m) {
   if (!std::filesystem::exists(sample(blank))) return;
   qv::docx_io::Document tgt(sample(blank));
   std::vector<std::string> report;
-  auto fmt = qv::convert::detect_format(tgt);
-  if (fmt == "chambers")
-    qv::chambers::write(tgt, m, report);
-  else
-    qv::convert::l500_write(tgt, m, report);
+  qv::convert::write_target(tgt, qv::convert::detect_format(tgt).value_or(""), m, report);
   std::string out = qv::fuzz::scratch_output(".docx");
   tgt.save(out);
   qv::docx_io::Document again(out);  // what we write must open again

@@ -94,13 +94,6 @@ Model read_source(Document& doc, const std::string& fmt) {
   return fmt == "legal500" ? l500_read(doc) : chambers::read(doc);
 }
 
-void write_target(Document& doc, const std::string& fmt, const Model& m, std::vector<std::string>& report) {
-  if (fmt == "legal500")
-    l500_write(doc, m, report);
-  else
-    chambers::write(doc, m, report);
-}
-
 std::string join_labels(const std::vector<std::string>& v) { return text::join(v, ", "); }
 
 // Missing matter fields of an older Legal 500 target, or of a Chambers target.
@@ -118,6 +111,13 @@ bool counts_as_info(const std::string& other_info) {
 }
 
 }  // namespace
+
+void write_target(Document& doc, const std::string& fmt, const Model& m, std::vector<std::string>& report) {
+  if (fmt == "legal500")
+    l500_write(doc, m, report);
+  else
+    chambers::write(doc, m, report);
+}
 
 void prepare_for_legal500(Model& m) {
   m.department.rankings_feedback.clear();

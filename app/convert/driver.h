@@ -27,6 +27,9 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
 // The Legal 500 reader / writer for the document's variant.
 model::Model l500_read(docx_io::Document& doc);
 void l500_write(docx_io::Document& doc, const model::Model& m, std::vector<std::string>& report);
+// The writer for a detected format ("legal500" or "chambers").
+void write_target(docx_io::Document& doc, const std::string& format, const model::Model& m,
+                  std::vector<std::string>& report);
 
 // Short descriptions of what a target already holds, or nullopt for a clean template.
 std::optional<std::vector<std::string>> target_existing_data(docx_io::Document& doc, const std::string& format);
