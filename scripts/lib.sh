@@ -5,7 +5,7 @@ QV_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Packages every build needs.
 QV_BUILD_PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   libpugixml-dev libzip-dev zlib1g-dev libicu-dev nlohmann-json3-dev libssl-dev
 )
 # Packages the window needs.
