@@ -5,6 +5,7 @@
 #include "doc_convert/doc_convert.h"
 #include "docx_io/element.h"
 #include "docx_io/package.h"
+#include "docx_io/settings.h"
 #include "legal500_old/legal500_old.h"
 #include "mapping/mapping.h"
 #include "referees/referees.h"
@@ -190,6 +191,7 @@ std::string drop_root() {
 }
 
 json file_format(const std::string& path) {
+  docx_io::ContextScope context;
   std::optional<std::string> fmt;
   try {
     fmt = convert::detect_format_path(path);
@@ -249,6 +251,7 @@ json Api::accept_dropped(const std::string& which, const std::string& name, cons
 }
 
 std::string Api::suggest_output(const std::string& target) {
+  docx_io::ContextScope context;
   try {
     stdfs::path tpath(target);
     std::string folder = tpath.parent_path().string();
@@ -312,6 +315,7 @@ json dialog_record(const std::string& sfmt, const std::string& tfmt, const model
 }
 
 json Api::prepare(const std::string& source, const std::string& target) {
+  docx_io::ContextScope context;  // frees the pictures the reads capture
   try {
     if (xlsx_io::is_xlsx(source) || xlsx_io::is_xlsx(target))
       return json{{"needs", nullptr}, {"direction", "Referee spreadsheet"}};
@@ -457,6 +461,7 @@ json Api::call(const std::string& method, const json& args_in) {
 }
 
 json read_form(const std::string& path) {
+  docx_io::ContextScope context;
   try {
     if (xlsx_io::is_xlsx(path)) {
       auto [format, referees] = referees::read_path(path);

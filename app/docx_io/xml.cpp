@@ -35,28 +35,7 @@ AliasTable& aliases() {
   return t;
 }
 
-struct Registry {
-  std::map<std::string, std::string> prefix_of;  // uri -> prefix
-  std::map<std::string, std::string> uri_of;     // prefix -> uri
-  Registry() { bind("xml", NS_XML); }
-  void bind(const std::string& prefix, const std::string& uri) {
-    if (auto it = uri_of.find(prefix); it != uri_of.end()) {
-      prefix_of.erase(it->second);
-      uri_of.erase(it);
-    }
-    if (auto it = prefix_of.find(uri); it != prefix_of.end()) {
-      uri_of.erase(it->second);
-      prefix_of.erase(it);
-    }
-    prefix_of[uri] = prefix;
-    uri_of[prefix] = uri;
-  }
-};
-
-Registry& registry() {
-  static Registry r;
-  return r;
-}
+thread_local PrefixRegistry* t_registry = nullptr;
 
 bool refused_prefix(const std::string& p) {
   if (p.size() < 3 || p.compare(0, 2, "ns") != 0) return false;
@@ -91,16 +70,41 @@ std::string qname(std::string_view ns_uri, std::string_view local) {
   return alias_of(ns_uri) + ":" + std::string(local);
 }
 
-void register_namespace(const std::string& prefix, const std::string& ns_uri) {
+PrefixRegistry::PrefixRegistry() { bind("xml", NS_XML); }
+
+void PrefixRegistry::bind(const std::string& prefix, const std::string& uri) {
   if (refused_prefix(prefix)) return;
-  registry().bind(prefix, ns_uri);
+  if (auto it = uri_of_.find(prefix); it != uri_of_.end()) {
+    prefix_of_.erase(it->second);
+    uri_of_.erase(it);
+  }
+  if (auto it = prefix_of_.find(uri); it != prefix_of_.end()) {
+    uri_of_.erase(it->second);
+    prefix_of_.erase(it);
+  }
+  prefix_of_[uri] = prefix;
+  uri_of_[prefix] = uri;
 }
 
-std::optional<std::string> registry_prefix(const std::string& ns_uri) {
-  auto& r = registry();
-  if (auto it = r.prefix_of.find(ns_uri); it != r.prefix_of.end()) return it->second;
+std::optional<std::string> PrefixRegistry::prefix(const std::string& uri) const {
+  if (auto it = prefix_of_.find(uri); it != prefix_of_.end()) return it->second;
   return std::nullopt;
 }
+
+RegistryScope::RegistryScope(PrefixRegistry& r) : prev_(t_registry) { t_registry = &r; }
+RegistryScope::~RegistryScope() { t_registry = prev_; }
+
+PrefixRegistry& current_registry() {
+  if (t_registry) return *t_registry;
+  thread_local PrefixRegistry fallback;
+  return fallback;
+}
+
+void register_namespace(const std::string& prefix, const std::string& ns_uri) {
+  current_registry().bind(prefix, ns_uri);
+}
+
+std::optional<std::string> registry_prefix(const std::string& ns_uri) { return current_registry().prefix(ns_uri); }
 
 std::vector<std::pair<std::string, std::string>> prefixed_declarations(std::string_view text) {
   std::vector<std::pair<std::string, std::string>> out;

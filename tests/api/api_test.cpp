@@ -1,7 +1,9 @@
 #include "api/api.h"
 
 #include "convert/errors.h"
+#include "convert/driver.h"
 #include "docx_io/package.h"
+#include "docx_io/settings.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -413,6 +415,35 @@ TEST(OpenFolder, HandsTheFolderToTheFileManagerAsOneArgument) {
   }
   EXPECT_EQ(got, folder + "\n");
   EXPECT_FALSE(stdfs::exists("pwned"));
+}
+
+}  // namespace
+
+namespace {
+
+// The window runs many conversions in one process: each frees the pictures it carried.
+TEST(ConversionContext, PrepareAndConvertLeaveNoPicturesBehind) {
+  const std::string samples = std::string(QV_SOURCE_DIR) + "/samples/";
+  const std::string src = samples + "chambers_filled.docx", tgt = samples + "legal500_blank.docx";
+  const std::string dir = temp_dir();
+  size_t stashed_during = 0;
+  Api api([&](const std::string& s, const std::string& t, const std::string& o, const LawyerDialog& tiers,
+              const LawyerDialog& ranked) {
+    return qv::convert::convert(s, t, o, tiers, ranked, [&](qv::model::Model&) {
+      stashed_during = qv::docx_io::settings().img_stash.size();
+      return std::vector<std::string>{};
+    });
+  });
+  for (int i = 0; i < 10; ++i) {
+    json prep = api.prepare(src, tgt);
+    ASSERT_EQ(prep.value("needs", json()), "tiers") << prep.dump();
+    EXPECT_TRUE(qv::docx_io::settings().img_stash.empty()) << "after prepare " << i;
+    stashed_during = 0;
+    json done = api.convert(src, tgt, dir + "/out" + std::to_string(i) + ".docx", std::nullopt, std::nullopt);
+    ASSERT_TRUE(done.value("ok", false)) << done.dump();
+    EXPECT_GT(stashed_during, 0u);  // the picture was carried, in the conversion's own context
+    EXPECT_TRUE(qv::docx_io::settings().img_stash.empty()) << "after convert " << i;
+  }
 }
 
 }  // namespace
