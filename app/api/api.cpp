@@ -368,6 +368,7 @@ json Api::convert(const std::string& source, const std::string& target, const st
                 {"direction", r.direction},
                 {"summary", r.summary},
                 {"warnings", r.warnings},
+                {"verification", r.verification.to_json()},
                 {"output", r.output_path}};
   } catch (const convert::Cancelled&) {
     return json{{"cancelled", true}};
