@@ -44,7 +44,13 @@ function stubHost({ replies, gate }) {
       window.__calls.push({ method, args });
       const list = replies[method] || [];
       let reply = list.length > 1 ? list.shift() : list[0];
-      if (reply === undefined) reply = method === "bootstrap" ? { version: "1.0.0" } : null;
+      // Unless told otherwise: the output is fine as typed, the pair raises nothing.
+      const defaults = {
+        bootstrap: { version: "1.0.0" },
+        check_output: { output: args[2] || "/home/ada/Submissions/result.docx", exists: false, confirmed: false },
+        check_pair: { same: false, source_empty: false, target_used: null, swap: false, refusal: null },
+      };
+      if (reply === undefined) reply = defaults[method] ?? null;
       if (reply && reply.reject) return Promise.reject(new Error(reply.reject));
       if (gate === method) return new Promise((resolve) => { window.__open = () => resolve(reply); });
       return Promise.resolve(reply);
@@ -106,7 +112,7 @@ test("labels the chosen files, flags unknown ones and suggests the output", asyn
   await page.click("#target-pick");
   await page.waitForFunction((s) => document.querySelector("#output").value === s, SUGGESTED);
   assert.equal(await page.textContent("#target-zone .badge"), "Legal 500");
-  assert.deepEqual(await calls(page, "suggest_output"), [[TARGET.path]]);
+  assert.deepEqual(await calls(page, "suggest_output"), [[TARGET.path, SOURCE.path]]);
   assert.equal(await page.isDisabled("#convert"), false);
   await page.close();
 });
@@ -163,7 +169,8 @@ test("the ranked dialog shows each tier and sends Y, N or blank", async () => {
   await dialog.locator('input[name="ranked-2"][value="N"]').check();
   await page.click("#ranked-dialog button[value=ok]");
   await page.locator("#report").waitFor({ state: "visible" });
-  assert.deepEqual(await calls(page, "convert"), [[TARGET.path, SOURCE.path, "", null, ["Y", "", "N"]]]);
+  assert.deepEqual(await calls(page, "convert"),
+                   [[TARGET.path, SOURCE.path, "/home/ada/Submissions/result.docx", null, ["Y", "", "N"]]]);
   await page.close();
 });
 
