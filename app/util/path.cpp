@@ -11,15 +11,6 @@
 
 namespace qv::fs {
 
-std::filesystem::path to_path(std::string_view utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string to_utf8(const std::filesystem::path& p) {
-  auto u = p.u8string();
-  return std::string(u.begin(), u.end());
-}
-
 #ifdef _WIN32
 
 namespace {

@@ -11,8 +11,13 @@
 
 namespace qv::fs {
 
-std::filesystem::path to_path(std::string_view utf8);
-std::string to_utf8(const std::filesystem::path& p);
+inline std::filesystem::path to_path(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string to_utf8(const std::filesystem::path& p) {
+  auto u = p.u8string();
+  return std::string(u.begin(), u.end());
+}
 
 // fopen by a UTF-8 path; nullptr with errno set on failure.
 std::FILE* open_file(const std::string& path, const char* mode);
