@@ -69,7 +69,8 @@ TEST(EndToEnd, Legal500CarryForward) {
   EXPECT_EQ(rep.direction, "Legal 500 → Legal 500 (carry-forward / new year)");
   ASSERT_FALSE(rep.warnings.empty());
   EXPECT_EQ(rep.warnings.front().rfind("CARRY-FORWARD:", 0), 0u);
-  EXPECT_EQ(rep.summary.size(), 5u);
+  ASSERT_EQ(rep.summary.size(), 6u);
+  EXPECT_EQ(rep.summary.back().rfind("Checked: ", 0), 0u);
   EXPECT_EQ(*fs::try_read_file(src), before);  // the source is never written
   expect_sound_package(out);
 
