@@ -5,6 +5,7 @@
 #include "docx_io/text.h"
 #include "docx_io/xml.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qv::docx_io {
@@ -15,12 +16,27 @@ Document::~Document() {
 
 std::string Document::add_hyperlink(const std::string& url) { return add_rel(REL_HYPERLINK, url, true); }
 
-std::string Document::add_image(const std::string& data, const std::string& ext) {
+std::string Document::new_image_name(const std::string& ext) const {
   int n = 1;
-  while (parts.count("word/media/qvimg" + std::to_string(n) + "." + ext)) ++n;
-  std::string leaf = "media/qvimg" + std::to_string(n) + "." + ext;
-  parts["word/" + leaf] = data;
-  names.push_back("word/" + leaf);
+  auto taken = [&](const std::string& name) {
+    return parts.count(name) || stored_.count(name) || std::find(names.begin(), names.end(), name) != names.end();
+  };
+  while (taken("word/media/qvimg" + std::to_string(n) + "." + ext)) ++n;
+  return "media/qvimg" + std::to_string(n) + "." + ext;
+}
+
+std::string Document::add_image(const std::string& data, const std::string& ext) {
+  std::string leaf = new_image_name(ext);
+  set_part("word/" + leaf, data);
+  ensure_content_type(ext);
+  return add_rel(REL_IMAGE, leaf);
+}
+
+std::string Document::add_image(const zip::Stored& stored, const std::string& ext) {
+  std::string leaf = new_image_name(ext);
+  set_part("word/" + leaf, {});
+  parts.erase("word/" + leaf);  // held as stored only; `part` inflates it if asked
+  stored_["word/" + leaf] = stored;
   ensure_content_type(ext);
   return add_rel(REL_IMAGE, leaf);
 }
@@ -87,7 +103,8 @@ void Document::relink_stashed_images() {
     e.remove_attribute(mark);
     auto it = settings().img_stash.find(key);
     if (it == settings().img_stash.end()) return true;
-    std::string id = add_image(it->second.data, it->second.ext);
+    const StashedImage& img = it->second;
+    std::string id = img.stored ? add_image(*img.stored, img.ext) : add_image(img.data, img.ext);
     std::string_view name = e.name();
     bool imagedata = name.substr(name.find(':') + 1) == "imagedata";
     const char* attr = imagedata ? R_ID : "r:embed";

@@ -317,10 +317,13 @@ void stash_images(Node p, const Rels& rels) {
       continue;
     }
     std::string part = part_name(target);
-    const std::string* bytes = part.empty() ? nullptr : src->part(part);
-    if (!bytes) continue;
+    // A deflated picture travels as its package stored it: never inflated or compressed again.
+    const zip::Stored* stored = part.empty() ? nullptr : src->stored_part(part);
+    const std::string* bytes = stored || part.empty() ? nullptr : src->part(part);
+    if (!stored && !bytes) continue;
     std::string id = "qvimg" + std::to_string(++s.img_seq);
-    s.img_stash[id] = StashedImage{*bytes, extension_of(target)};
+    if (stored) s.img_stash[id] = StashedImage{{}, extension_of(target), *stored};
+    else s.img_stash[id] = StashedImage{*bytes, extension_of(target)};
     set_attr(e, QV_IMG, id.c_str());
     e.remove_attribute(ref_name);
   }

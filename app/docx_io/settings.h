@@ -6,6 +6,8 @@
 // every exit path, failures included. None of this is locked: one conversion runs at a time.
 #pragma once
 
+#include "util/zip.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -18,10 +20,12 @@ class Document;
 // Run text (trimmed) -> colour value ("C00000"), as found in a source document.
 using ColorMap = std::map<std::string, std::string>;
 
-// A captured picture: its bytes and its lower-case extension without the dot.
+// A captured picture: its bytes (or, when set, `stored`: the Deflate stream its package
+// stored, copied as it is) and its lower-case extension without the dot.
 struct StashedImage {
   std::string data;
   std::string ext;
+  std::optional<zip::Stored> stored = std::nullopt;
 };
 
 struct Settings {
