@@ -145,6 +145,7 @@ TEST_F(ApiFiles, ConvertingAgainNeverOverwritesAnEarlierResult) {
                       {"direction", "Chambers  →  Legal 500"},
                       {"summary", {"Firm: —"}},
                       {"warnings", {"a note"}},
+                      {"verification", {{"checked", 0}, {"missing", json::array()}}},
                       {"output", first}}));
   EXPECT_EQ(api.convert(source, target, "", std::nullopt, std::nullopt)["output"], second);
   EXPECT_EQ(api.convert(source, target, second, std::nullopt, std::nullopt)["output"], third);
