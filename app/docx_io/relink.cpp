@@ -2,6 +2,7 @@
 #include "docx_io/package.h"
 #include "docx_io/rich.h"
 #include "docx_io/settings.h"
+#include "docx_io/text.h"
 #include "docx_io/xml.h"
 
 #include <algorithm>
@@ -49,9 +50,33 @@ void Document::ensure_vml_namespaces() {
   }
 }
 
+namespace {
+
+// A carried link's runs name the "Hyperlink" character style; a template without it shows
+// them as plain text. Word adds the style when it inserts a link: so do we.
+void ensure_hyperlink_style(std::map<std::string, std::string>& parts) {
+  auto it = parts.find("word/styles.xml");
+  if (it == parts.end()) return;
+  std::string& xml = it->second;
+  if (xml.find("w:styleId=\"Hyperlink\"") != std::string::npos) return;
+  const size_t close = xml.rfind("</w:styles>");
+  if (close == std::string::npos) return;  // another prefix: leave the part as it is
+  std::string style =
+      "<w:style w:type=\"character\" w:styleId=\"Hyperlink\"><w:name w:val=\"Hyperlink\"/>";
+  if (xml.find("w:styleId=\"DefaultParagraphFont\"") != std::string::npos)
+    style += "<w:basedOn w:val=\"DefaultParagraphFont\"/>";
+  style += "<w:uiPriority w:val=\"99\"/><w:unhideWhenUsed/><w:rPr><w:color w:val=\"";
+  style += LINK_COLOR;
+  style += "\"/><w:u w:val=\"single\"/></w:rPr></w:style>";
+  xml.insert(close, style);
+}
+
+}  // namespace
+
 // Both relinks change attributes only, so they walk the tree in place rather than
 // listing every element of a large one first.
 void Document::relink_stashed_links() {
+  bool styled = false;
   walk_pruned(root, [&](Node h) {
     pugi::xml_attribute mark = is(h, "w:hyperlink") ? h.attribute(QV_URL) : pugi::xml_attribute();
     if (!mark) return true;
@@ -62,8 +87,11 @@ void Document::relink_stashed_links() {
     pugi::xml_attribute rid = h.attribute(R_ID);
     if (!rid) rid = h.append_attribute(R_ID);
     rid.set_value(id.c_str());
+    for (Node r : children(h, "w:r"))
+      styled = styled || std::string_view(r.child("w:rPr").child("w:rStyle").attribute("w:val").value()) == "Hyperlink";
     return true;
   });
+  if (styled) ensure_hyperlink_style(parts);
 }
 
 void Document::relink_stashed_images() {

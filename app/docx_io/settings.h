@@ -42,6 +42,11 @@ struct Settings {
   std::uint64_t img_seq = 0;
   // Last content-control id issued; the first new id is "800000001".
   std::uint64_t id_counter = 800000000;
+  // While on, a capture marks pictures without reading them: an output read back to be
+  // checked must not inflate its pictures or grow the stash.
+  bool mark_images_only = false;
+  // While on, a matter description is read whole, its links and press lines included.
+  bool whole_descriptions = false;
 };
 
 // The one instance.
@@ -74,6 +79,19 @@ class NoColorCtx {
   NoColorCtx& operator=(const NoColorCtx&) = delete;
 
  private:
+  bool prev_;
+};
+
+// Sets one of the flags above for its lifetime and restores the previous value.
+class FlagScope {
+ public:
+  FlagScope(bool Settings::*flag, bool on = true);
+  ~FlagScope();
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool Settings::*flag_;
   bool prev_;
 };
 
