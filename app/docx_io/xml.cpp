@@ -494,27 +494,40 @@ void escape_attr(std::string& out, std::string_view raw) {
 namespace {
 
 struct NameWriter {
-  // alias -> written prefix ("" for no namespace / default namespace)
-  std::unordered_map<std::string, std::string> prefix_by_alias;
+  // alias -> written prefix ("" for no namespace / default namespace). A part uses a
+  // handful of namespaces, and names mostly repeat the last one: a short list with the
+  // last hit first costs neither hashing nor an allocation per name.
+  std::vector<std::pair<std::string, std::string>> prefix_by_alias;
   std::vector<std::pair<std::string, std::string>> decls;  // (prefix, uri)
   size_t met = 0;
+  mutable size_t last = 0;
+
+  const std::string* find(std::string_view alias) const {
+    if (last < prefix_by_alias.size() && prefix_by_alias[last].first == alias) return &prefix_by_alias[last].second;
+    for (size_t i = 0; i < prefix_by_alias.size(); ++i)
+      if (prefix_by_alias[i].first == alias) {
+        last = i;
+        return &prefix_by_alias[i].second;
+      }
+    return nullptr;
+  }
 
   void note(const char* name) {
     std::string_view n(name);
     size_t colon = n.find(':');
     if (colon == std::string_view::npos) return;
-    std::string alias(n.substr(0, colon));
-    if (prefix_by_alias.count(alias)) return;
+    std::string_view alias = n.substr(0, colon);
+    if (find(alias)) return;
     std::string uri = uri_of(alias);
     if (uri.empty() || uri == NS_XML) {
       // Undeclared prefix kept as written, or xml: never declared.
-      prefix_by_alias[alias] = uri == NS_XML ? "xml" : alias;
+      prefix_by_alias.emplace_back(std::string(alias), uri == NS_XML ? "xml" : std::string(alias));
       return;
     }
     auto p = registry_prefix(uri);
     std::string prefix = p ? *p : "ns" + std::to_string(met);
     ++met;
-    prefix_by_alias[alias] = prefix;
+    prefix_by_alias.emplace_back(std::string(alias), prefix);
     decls.emplace_back(prefix, uri);
   }
 
@@ -525,8 +538,7 @@ struct NameWriter {
       out.append(n);
       return;
     }
-    auto it = prefix_by_alias.find(std::string(n.substr(0, colon)));
-    const std::string& p = it->second;
+    const std::string& p = *find(n.substr(0, colon));
     if (!p.empty()) {
       out.append(p);
       out.push_back(':');
