@@ -502,6 +502,7 @@ json dialog_record(const std::string& sfmt, const std::string& tfmt, const model
 }
 
 json Api::prepare(const std::string& source, const std::string& target) {
+  cancel_requested_ = false;
   try {
     for (auto [path, which] : {std::pair{&source, "SOURCE"}, std::pair{&target, "TARGET"}})
       if (auto refusal = file_refusal(*path, which)) return error_record(*refusal);
@@ -522,6 +523,7 @@ json Api::prepare(const std::string& source, const std::string& target) {
     if (model::is_empty(m)) rec["source_empty"] = true;
     return rec;
   } catch (const convert::ConvertError& e) {
+    if (cancel_requested_) return json{{"cancelled", true}};
     return error_record(e.what());
   } catch (const std::exception& e) {
     return error_record(std::string("Unexpected error: ") + e.what());
@@ -548,6 +550,7 @@ json Api::convert(const std::string& source, const std::string& target, const st
       return error_record("Quorvane cannot write to the folder “" + folder + "”. Choose another folder with Save as….");
     return error_record(permission_message(is_macos()));
   };
+  cancel_requested_ = false;
   try {
     const std::string src = fs::absolute_normal(source), tgt = fs::absolute_normal(target);
     if (src == tgt)
@@ -578,6 +581,7 @@ json Api::convert(const std::string& source, const std::string& target, const st
   } catch (const convert::Cancelled&) {
     return json{{"cancelled", true}};
   } catch (const convert::ConvertError& e) {
+    if (cancel_requested_) return json{{"cancelled", true}};
     return error_record(e.what());
   } catch (const docx_io::SaveError& e) {
     if (e.permission()) return permission();
@@ -741,6 +745,8 @@ json Api::check_pair(const std::string& source, const std::string& target) {
   return r;
 }
 
+void Api::cancel() { cancel_requested_ = true; }
+
 json Api::accept_path(const std::string& which, const std::string& path) {
   (void)which;
   std::error_code ec;
@@ -785,6 +791,10 @@ json Api::call(const std::string& method, const json& args_in) {
     return suggest_output(str_arg(args, 0, m), args.size() > 1 && !args[1].is_null() ? str_arg(args, 1, m) : "");
   if (method == "check_output") return check_output(str_arg(args, 0, m), str_arg(args, 1, m), str_arg(args, 2, m));
   if (method == "check_pair") return check_pair(str_arg(args, 0, m), str_arg(args, 1, m));
+  if (method == "cancel") {
+    cancel();
+    return true;
+  }
   if (method == "accept_path") return accept_path(str_arg(args, 0, m), str_arg(args, 1, m));
   if (method == "pick_output") return pick_output(args.empty() || args[0].is_null() ? std::string() : str_arg(args, 0, m));
   if (method == "prepare") return prepare(str_arg(args, 0, m), str_arg(args, 1, m));
