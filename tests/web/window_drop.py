@@ -60,6 +60,7 @@ def inner(program, drag_source, samples):
                      else None, 30)
             time.sleep(0.5)
             xdotool("mousemove", 1160, 630)
+            time.sleep(0.3)  # the pointer is over the source before the button goes down
             xdotool("mousedown", 1)
             for step in range(1, 21):  # a real drag: motion events all the way
                 xdotool("mousemove", 1160 - step * 35, 630 - step * 16)
