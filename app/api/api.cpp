@@ -9,6 +9,7 @@
 #include "mapping/mapping.h"
 #include "referees/referees.h"
 #include "util/fs.h"
+#include "util/path.h"
 #include "util/text.h"
 #include "xlsx_io/xlsx_io.h"
 
@@ -134,12 +135,12 @@ std::string home_folder() {
 
 std::string join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  return (stdfs::path(folder) / name).string();
+  return fs::to_utf8(fs::to_path(folder) / fs::to_path(name));
 }
 
 bool exists(const std::string& path) {
   std::error_code ec;
-  return stdfs::exists(stdfs::path(path), ec);
+  return stdfs::exists(fs::to_path(path), ec);
 }
 
 std::string unique_path(const std::string& folder, const std::string& base, const std::string& ext) {
@@ -354,7 +355,7 @@ std::string drop_root() {
   std::error_code ec;
   stdfs::path base = stdfs::temp_directory_path(ec);
   if (ec) base = "/tmp";
-  return (base / "quorvane_drop").string();
+  return fs::to_utf8(base / "quorvane_drop");
 }
 
 json file_format(const std::string& path) {
@@ -401,7 +402,7 @@ json Api::pick_file(const std::string& /*which*/) {
   }
   if (chosen.empty()) return nullptr;
   remember_folder(chosen.front());
-  return file_label(chosen.front(), stdfs::path(chosen.front()).filename().string());
+  return file_label(chosen.front(), fs::to_utf8(fs::to_path(chosen.front()).filename()));
 }
 
 json Api::accept_dropped(const std::string& which, const std::string& name, const std::string& b64) {
@@ -410,10 +411,10 @@ json Api::accept_dropped(const std::string& which, const std::string& name, cons
     auto comma = b64.find(',');
     std::string_view body = comma == std::string::npos ? std::string_view(b64) : std::string_view(b64).substr(comma + 1);
     std::string bytes = decode_base64(body);
-    stdfs::path zone = stdfs::path(drop_root()) / (which == "source" || which == "target" ? which : "x");
+    stdfs::path zone = fs::to_path(drop_root()) / (which == "source" || which == "target" ? which : "x");
     stdfs::create_directories(zone);
     file_name = dropped_name(name);
-    stored = (zone / file_name).string();
+    stored = fs::to_utf8(zone / fs::to_path(file_name));
     fs::atomic_write(stored, bytes);
   } catch (const std::exception& e) {
     return error_record(std::string("Could not read the dropped file: ") + e.what());
@@ -422,14 +423,14 @@ json Api::accept_dropped(const std::string& which, const std::string& name, cons
 }
 
 std::string Api::output_folder(const std::string& target) const {
-  std::string folder = stdfs::path(target).parent_path().string();
+  std::string folder = fs::to_utf8(fs::to_path(target).parent_path());
   try {
     std::string abs_folder = fs::absolute_normal(folder.empty() ? "." : folder);
     if (text::starts_with(abs_folder, fs::absolute_normal(drop_root()))) {
       std::string home = home_folder();
-      std::string docs = (stdfs::path(home) / "Documents").string();
+      std::string docs = fs::to_utf8(fs::to_path(home) / "Documents");
       std::error_code ec;
-      folder = stdfs::is_directory(docs, ec) ? docs : home;
+      folder = stdfs::is_directory(fs::to_path(docs), ec) ? docs : home;
     }
   } catch (const std::exception&) {
   }
@@ -438,7 +439,7 @@ std::string Api::output_folder(const std::string& target) const {
 
 std::string Api::suggest_output(const std::string& target, const std::string& source) {
   try {
-    stdfs::path tpath(target);
+    stdfs::path tpath = fs::to_path(target);
     std::string folder = output_folder(target);
     std::string base, ext;
     auto fmt = convert::detect_format_path(target);
@@ -448,8 +449,8 @@ std::string Api::suggest_output(const std::string& target, const std::string& so
       base = std::string(it->second.base) + " - CONVERTED";
       ext = it->second.ext;
     } else {
-      base = tpath.stem().string() + " - CONVERTED";
-      std::string text_ext = tpath.extension().string();
+      base = fs::to_utf8(tpath.stem()) + " - CONVERTED";
+      std::string text_ext = fs::to_utf8(tpath.extension());
       std::string lower = text::lower(text_ext);
       ext = lower == ".docx" || lower == ".xlsx" ? text_ext : ".docx";
     }
@@ -463,9 +464,9 @@ json Api::pick_output(const std::string& initial) {
   if (!window_) throw std::runtime_error("no window");
   std::string folder, name = "result.docx";
   if (!initial.empty()) {
-    stdfs::path p(initial);
-    folder = p.parent_path().string();
-    name = p.filename().string();
+    stdfs::path p = fs::to_path(initial);
+    folder = fs::to_utf8(p.parent_path());
+    name = fs::to_utf8(p.filename());
   }
   auto chosen = window_->save_file(folder, name, SAVE_FILTERS);
   if (chosen.empty()) return nullptr;
@@ -533,10 +534,10 @@ json Api::prepare(const std::string& source, const std::string& target) {
 std::string Api::safe_output(const std::string& output) const {
   if (!produced_.count(fs::absolute_normal(output)) || !exists(output)) return output;
   static const text::Regex numbered(R"( \(\d+\)$)");
-  stdfs::path p(output);
-  std::string stem = p.stem().string();
+  stdfs::path p = fs::to_path(output);
+  std::string stem = fs::to_utf8(p.stem());
   if (auto m = numbered.search(stem)) stem = stem.substr(0, m.start());
-  return unique_path(p.parent_path().string(), stem, p.extension().string());
+  return unique_path(fs::to_utf8(p.parent_path()), stem, fs::to_utf8(p.extension()));
 }
 
 json Api::convert(const std::string& source, const std::string& target, const std::string& output_arg,
@@ -577,6 +578,7 @@ json Api::convert(const std::string& source, const std::string& target, const st
                 {"direction", r.direction},
                 {"summary", r.summary},
                 {"warnings", r.warnings},
+                {"verification", r.verification.to_json()},
                 {"output", r.output_path}};
   } catch (const convert::Cancelled&) {
     return json{{"cancelled", true}};
@@ -599,9 +601,9 @@ json Api::convert(const std::string& source, const std::string& target, const st
 
 bool Api::open_folder(const std::string& path) {
   try {
-    std::string folder = stdfs::path(fs::absolute_normal(path)).parent_path().string();
+    std::string folder = fs::to_utf8(fs::to_path(fs::absolute_normal(path)).parent_path());
 #ifdef _WIN32
-    std::wstring wide = stdfs::path(folder).wstring();
+    std::wstring wide = fs::to_path(folder).wstring();
     ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 #else
 #ifdef __APPLE__

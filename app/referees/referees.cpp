@@ -2,6 +2,7 @@
 
 #include "convert/detect.h"
 #include "convert/errors.h"
+#include "convert/verify.h"
 #include "mapping/mapping.h"
 #include "util/text.h"
 
@@ -304,6 +305,7 @@ convert::ReportRecord convert_referees(const std::string& source_path, const std
                            "contacts, dates and consents are up to date.");
     if (referees.empty()) rec.warnings.push_back(MSG_NO_REFEREES);
     add_unplaced(rec.warnings, unplaced_fields(referees, *target_header, {}));
+    convert::add_verification(rec, convert::verify_referees(output_path, referees));
     return rec;
   }
   rec.direction = mapping::DIRECTION_LABEL.at(sf + "->" + tf);
@@ -315,6 +317,7 @@ convert::ReportRecord convert_referees(const std::string& source_path, const std
   if (tf == "chambers_ref") rec.warnings.push_back(MSG_EXTRA_COLUMNS);
   if (tf == "legal500_ref") rec.warnings.push_back(MSG_L500_STEPS);
   add_unplaced(rec.warnings, unplaced_fields(referees, *target_header, dropped));
+  convert::add_verification(rec, convert::verify_referees(output_path, referees));
   return rec;
 }
 

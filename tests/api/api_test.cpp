@@ -12,7 +12,14 @@
 #include <map>
 #include <chrono>
 #include <thread>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -107,14 +114,22 @@ TEST_F(ApiFiles, SuggestsDocumentsForATargetInTheDropFolder) {
   Api api;
   json dropped = api.accept_dropped("target", "blank.docx", "");
   ASSERT_FALSE(dropped.contains("error")) << dropped;
-  const char* old_home = std::getenv("HOME");
+#ifdef _WIN32
+  const char* home_var = "USERPROFILE";
+  auto set_home = [&](const std::string& v) { _putenv_s(home_var, v.c_str()); };
+#else
+  const char* home_var = "HOME";
+  auto set_home = [&](const std::string& v) { setenv(home_var, v.c_str(), 1); };
+#endif
+  const char* old_home = std::getenv(home_var);
   std::string saved = old_home ? old_home : "";
   std::string home = temp_dir();
-  setenv("HOME", home.c_str(), 1);
-  EXPECT_EQ(api.suggest_output(dropped["path"]), home + "/blank - CONVERTED.docx");
+  set_home(home);
+  EXPECT_EQ(stdfs::path(api.suggest_output(dropped["path"])), stdfs::path(home + "/blank - CONVERTED.docx"));
   stdfs::create_directory(home + "/Documents");
-  EXPECT_EQ(api.suggest_output(dropped["path"]), home + "/Documents/blank - CONVERTED.docx");
-  setenv("HOME", saved.c_str(), 1);
+  EXPECT_EQ(stdfs::path(api.suggest_output(dropped["path"])),
+            stdfs::path(home + "/Documents/blank - CONVERTED.docx"));
+  set_home(saved);
 }
 
 TEST_F(ApiFiles, ConvertingAgainNeverOverwritesAnEarlierResult) {
@@ -201,6 +216,17 @@ TEST_F(ApiFiles, MapsEveryFailureToARecord) {
 }
 
 TEST_F(ApiFiles, WordsAPermissionFailureWhileSaving) {
+#ifdef _WIN32
+  // The output is open in Word, which shares it with nobody.
+  const std::string out = dir + "/out.docx";
+  write_file(out, "old");
+  HANDLE held = CreateFileW(stdfs::path(out).wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Api api(copy_target);
+  json r = api.convert(source, target, out, std::nullopt, std::nullopt);
+  CloseHandle(held);
+#else
   // Root writes into read-only folders; /sys refuses even root.
   std::string folder = "/sys";
   if (geteuid() != 0) {
@@ -215,10 +241,11 @@ TEST_F(ApiFiles, WordsAPermissionFailureWhileSaving) {
                                    "”. Choose another folder with Save as…."}}));
   // ... anything else refused for lack of permission is the file itself.
   Api locked([](auto&&...) -> ReportRecord { throw qv::docx_io::SaveError("locked", true); });
-  EXPECT_EQ(locked.convert(source, target, dir + "/out.docx", std::nullopt, std::nullopt),
-            (json{{"error",
-                   "Cannot save the output — it is open in Word (or read-only). Close it, or choose a different "
-                   "name, then try again."}}));
+  r = locked.convert(source, target, dir + "/out.docx", std::nullopt, std::nullopt);
+#endif
+  EXPECT_EQ(r, (json{{"error",
+                      "Cannot save the output — it is open in Word (or read-only). Close it, or choose a different "
+                      "name, then try again."}}));
   EXPECT_NE(qv::api::permission_message(true).find("System Settings > Privacy & Security > Files and Folders"),
             std::string::npos);
 }
@@ -587,6 +614,7 @@ TEST(DialogRecord, AsksForTiersOrRankedOnlyWhenThereAreLawyers) {
 
 namespace {
 
+#ifndef _WIN32
 TEST(OpenFolder, HandsTheFolderToTheFileManagerAsOneArgument) {
   auto dir = temp_dir();
   const std::string record = dir + "/args.txt";
@@ -608,5 +636,6 @@ TEST(OpenFolder, HandsTheFolderToTheFileManagerAsOneArgument) {
   EXPECT_EQ(got, folder + "\n");
   EXPECT_FALSE(stdfs::exists("pwned"));
 }
+#endif
 
 }  // namespace

@@ -336,6 +336,7 @@ TEST(Convert, NumbersBecomeTextCells) {
   std::string src = chambers_sheet(dir, "src.xlsx", {row});
   std::string out = dir + "/out.xlsx";
   referees::convert_referees(src, chambers_sheet(dir, "tgt.xlsx", {}), out);
+  if (!qv::test::host_tools_available()) GTEST_SKIP() << "python3 is not available here";
   std::string log;
   ASSERT_TRUE(run_python("import openpyxl\n"
                          "ws = openpyxl.load_workbook(r'''" + out + "''')['Referees']\n"
@@ -368,6 +369,7 @@ TEST(Samples, EveryDirectionOpensElsewhere) {
   EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 3"}));
 
   // An independent reader sees the referees, the instruction sheet and the drop-downs.
+  if (!qv::test::host_tools_available()) GTEST_SKIP() << "python3 is not available here";
   std::string log;
   ASSERT_TRUE(run_python("import openpyxl\n"
                          "wb = openpyxl.load_workbook(r'''" + to_l500 + "''')\n"
