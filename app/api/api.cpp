@@ -522,6 +522,9 @@ json Api::prepare(const std::string& source, const std::string& target) {
                               : dialog_record(*sfmt, *tfmt, m, used);
     if (rec["needs"].is_string()) rec["about"] = lawyer_facts(m);
     if (model::is_empty(m)) rec["source_empty"] = true;
+    // Cancel pressed while an older file was being converted: honour it even if the office
+    // program finished first.
+    if (cancel_requested_) return json{{"cancelled", true}};
     return rec;
   } catch (const convert::ConvertError& e) {
     if (cancel_requested_) return json{{"cancelled", true}};
