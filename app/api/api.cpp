@@ -190,7 +190,7 @@ bool is_output_ext(const std::string& ext) {
 // The extension a result of this target gets.
 std::string output_ext(const std::string& target) {
   if (xlsx_io::is_xlsx(target)) return ".xlsx";
-  std::string e = text::lower(stdfs::path(target).extension().string());
+  std::string e = text::lower(fs::to_utf8(fs::to_path(target).extension()));
   return e == ".xlsx" ? ".xlsx" : ".docx";
 }
 
@@ -198,7 +198,7 @@ std::string output_ext(const std::string& target) {
 bool same_file(const std::string& a, const std::string& b) {
   if (fs::absolute_normal(a) == fs::absolute_normal(b)) return true;
   std::error_code ec;
-  return stdfs::equivalent(stdfs::path(a), stdfs::path(b), ec) && !ec;
+  return stdfs::equivalent(fs::to_path(a), fs::to_path(b), ec) && !ec;
 }
 
 // Refusals that depend only on what kind of file it is, with advice for that kind.
@@ -207,7 +207,7 @@ std::optional<std::string> file_refusal(const std::string& path, const std::stri
     return "Old binary Excel (.xls) is not supported. Open the " + which +
            " spreadsheet in Excel and 'Save As' .xlsx (Excel Workbook), then try again.";
   std::error_code ec;
-  if (text::lower(stdfs::path(path).extension().string()) == ".xlsx" && stdfs::is_regular_file(path, ec) &&
+  if (text::lower(fs::to_utf8(fs::to_path(path).extension())) == ".xlsx" && stdfs::is_regular_file(fs::to_path(path), ec) &&
       !xlsx_io::is_xlsx(path))
     return "The " + which +
            " file is not a valid Excel spreadsheet — it may be damaged or locked. Open it in Excel and 'Save As' "
@@ -261,7 +261,7 @@ json target_holds(const std::string& path) {
 // Whether a folder takes a new file: the only sure test is to make one.
 bool folder_writable(const std::string& folder) {
   static std::atomic<int> counter = 0;
-  stdfs::path probe = stdfs::path(folder) / (".quorvane-write-test-" + std::to_string(
+  stdfs::path probe = fs::to_path(folder) / (".quorvane-write-test-" + std::to_string(
 #ifdef _WIN32
                                                  GetCurrentProcessId()
 #else
@@ -431,7 +431,9 @@ std::string Api::output_folder(const std::string& target) const {
   std::string folder = fs::to_utf8(fs::to_path(target).parent_path());
   try {
     std::string abs_folder = fs::absolute_normal(folder.empty() ? "." : folder);
-    if (text::starts_with(abs_folder, fs::absolute_normal(drop_root()))) {
+    // Not beside a target in the drop folder, nor in a folder that takes no files (a
+    // read-only templates share): the user's Documents folder instead.
+    if (text::starts_with(abs_folder, fs::absolute_normal(drop_root())) || !folder_writable(abs_folder)) {
       std::string home = home_folder();
       std::string docs = fs::to_utf8(fs::to_path(home) / "Documents");
       std::error_code ec;
@@ -476,17 +478,17 @@ json Api::pick_output(const std::string& initial) {
   }
   auto chosen = window_->save_file(folder, name, SAVE_FILTERS);
   if (chosen.empty()) return nullptr;
-  stdfs::path got(chosen.front());
+  stdfs::path got = fs::to_path(chosen.front());
   // The dialog asked before replacing the name it returned, not one with an extension added.
   if (got.extension().empty() || got.extension() == ".") {
-    std::string ext = stdfs::path(name).extension().string();
-    got = stdfs::path(text::rstrip_chars(got.string(), ".") + (is_output_ext(ext) ? ext : ".docx"));
+    std::string ext = fs::to_utf8(fs::to_path(name).extension());
+    got = fs::to_path(text::rstrip_chars(fs::to_utf8(got), ".") + (is_output_ext(ext) ? ext : ".docx"));
     confirmed_output_.clear();
   } else {
-    confirmed_output_ = fs::absolute_normal(got.string());
+    confirmed_output_ = fs::absolute_normal(fs::to_utf8(got));
   }
-  remember_folder(got.string());
-  return got.string();
+  remember_folder(fs::to_utf8(got));
+  return fs::to_utf8(got);
 }
 
 json dialog_record(const std::string& sfmt, const std::string& tfmt, const model::Model& m, const json& target_used) {
@@ -510,6 +512,7 @@ json dialog_record(const std::string& sfmt, const std::string& tfmt, const model
 
 json Api::prepare(const std::string& source, const std::string& target) {
   docx_io::ContextScope context;  // frees the pictures the reads capture
+  cancel_requested_ = false;
   try {
     for (auto [path, which] : {std::pair{&source, "SOURCE"}, std::pair{&target, "TARGET"}})
       if (auto refusal = file_refusal(*path, which)) return error_record(*refusal);
@@ -528,8 +531,12 @@ json Api::prepare(const std::string& source, const std::string& target) {
                               : dialog_record(*sfmt, *tfmt, m, used);
     if (rec["needs"].is_string()) rec["about"] = lawyer_facts(m);
     if (model::is_empty(m)) rec["source_empty"] = true;
+    // Cancel pressed while an older file was being converted: honour it even if the office
+    // program finished first.
+    if (cancel_requested_) return json{{"cancelled", true}};
     return rec;
   } catch (const convert::ConvertError& e) {
+    if (cancel_requested_) return json{{"cancelled", true}};
     return error_record(e.what());
   } catch (const std::exception& e) {
     return error_record(std::string("Unexpected error: ") + e.what());
@@ -551,11 +558,12 @@ json Api::convert(const std::string& source, const std::string& target, const st
   std::string output;
   // A folder that takes no files is said as such, not as a file open in Word.
   auto permission = [&output] {
-    std::string folder = stdfs::path(fs::absolute_normal(output)).parent_path().string();
+    std::string folder = fs::to_utf8(fs::to_path(fs::absolute_normal(output)).parent_path());
     if (!output.empty() && !folder_writable(folder))
       return error_record("Quorvane cannot write to the folder “" + folder + "”. Choose another folder with Save as….");
     return error_record(permission_message(is_macos()));
   };
+  cancel_requested_ = false;
   try {
     const std::string src = fs::absolute_normal(source), tgt = fs::absolute_normal(target);
     if (src == tgt)
@@ -587,6 +595,7 @@ json Api::convert(const std::string& source, const std::string& target, const st
   } catch (const convert::Cancelled&) {
     return json{{"cancelled", true}};
   } catch (const convert::ConvertError& e) {
+    if (cancel_requested_) return json{{"cancelled", true}};
     return error_record(e.what());
   } catch (const docx_io::SaveError& e) {
     if (e.permission()) return permission();
@@ -672,7 +681,7 @@ json lawyer_facts(const model::Model& m) {
 }
 
 void Api::remember_folder(const std::string& file) {
-  std::string folder = stdfs::path(file).parent_path().string();
+  std::string folder = fs::to_utf8(fs::to_path(file).parent_path());
   // The drop folder is no place to look for forms.
   if (!folder.empty() && !text::starts_with(fs::absolute_normal(folder), fs::absolute_normal(drop_root())))
     last_folder_ = folder;
@@ -682,22 +691,22 @@ std::string Api::resolve_output(const std::string& target, const std::string& ty
   std::string name = text::trim(typed);
   if (text::starts_with(name, "~/")) {
     try {
-      name = (stdfs::path(home_folder()) / name.substr(2)).string();
+      name = fs::to_utf8(fs::to_path(home_folder()) / fs::to_path(name.substr(2)));
     } catch (const std::exception&) {
     }
   }
-  stdfs::path p(name);
+  stdfs::path p = fs::to_path(name);
   // The window has no working folder of its own: a bare or relative name goes beside the target.
-  if (p.is_relative()) p = stdfs::path(output_folder(target)) / p;
+  if (p.is_relative()) p = fs::to_path(output_folder(target)) / p;
   std::string want = output_ext(target);
-  std::string ext = text::lower(p.extension().string());
+  std::string ext = text::lower(fs::to_utf8(p.extension()));
   if (ext != want) {
     static const std::set<std::string> office = {".doc", ".docx", ".docm", ".dot", ".dotx", ".xls", ".xlsx", ".xlsm"};
-    std::string stem = text::rstrip_chars(p.string(), ".");
-    if (office.count(ext)) stem = (p.parent_path() / p.stem()).string();
-    p = stdfs::path(stem + want);
+    std::string stem = text::rstrip_chars(fs::to_utf8(p), ".");
+    if (office.count(ext)) stem = fs::to_utf8(p.parent_path() / p.stem());
+    p = fs::to_path(stem + want);
   }
-  return p.string();
+  return fs::to_utf8(p);
 }
 
 json Api::check_output(const std::string& source, const std::string& target, const std::string& typed) {
@@ -710,17 +719,17 @@ json Api::check_output(const std::string& source, const std::string& target, con
     if (fs::absolute_normal(source) == output || fs::absolute_normal(target) == output ||
         (exists && (same_file(output, source) || same_file(output, target))))
       return error_record(MSG_OUTPUT_IS_INPUT);
-    stdfs::path p(output);
-    std::string folder = p.parent_path().string();
+    stdfs::path p = fs::to_path(output);
+    std::string folder = fs::to_utf8(p.parent_path());
     if (!stdfs::is_directory(folder, ec))
       return error_record("The folder “" + folder + "” does not exist. Choose another folder with Save as….");
     if (!folder_writable(folder))
       return error_record("Quorvane cannot write to the folder “" + folder +
                           "”. Choose another folder with Save as….");
     if (exists && stdfs::is_directory(output, ec))
-      return error_record("“" + p.filename().string() + "” is a folder. Type a file name, or use Save as….");
+      return error_record("“" + fs::to_utf8(p.filename()) + "” is a folder. Type a file name, or use Save as….");
     if (exists && !file_writable(output))
-      return error_record("“" + p.filename().string() + "” is read-only. Choose another name, or use Save as….");
+      return error_record("“" + fs::to_utf8(p.filename()) + "” is read-only. Choose another name, or use Save as….");
     return json{{"output", output}, {"exists", exists}, {"confirmed", exists && output == confirmed_output_}};
   } catch (const std::exception& e) {
     return error_record(std::string("Unexpected error: ") + e.what());
@@ -750,11 +759,13 @@ json Api::check_pair(const std::string& source, const std::string& target) {
   return r;
 }
 
+void Api::cancel() { cancel_requested_ = true; }
+
 json Api::accept_path(const std::string& which, const std::string& path) {
   (void)which;
   std::error_code ec;
   auto st = stdfs::status(path, ec);
-  std::string name = stdfs::path(path).filename().string();
+  std::string name = fs::to_utf8(fs::to_path(path).filename());
   if (ec || !stdfs::exists(st)) return error_record("Could not read the dropped file: " + path + " does not exist.");
   if (stdfs::is_directory(st))
     return error_record("Could not read the dropped file: “" + name + "” is a folder — drop the form itself.");
@@ -794,6 +805,10 @@ json Api::call(const std::string& method, const json& args_in) {
     return suggest_output(str_arg(args, 0, m), args.size() > 1 && !args[1].is_null() ? str_arg(args, 1, m) : "");
   if (method == "check_output") return check_output(str_arg(args, 0, m), str_arg(args, 1, m), str_arg(args, 2, m));
   if (method == "check_pair") return check_pair(str_arg(args, 0, m), str_arg(args, 1, m));
+  if (method == "cancel") {
+    cancel();
+    return true;
+  }
   if (method == "accept_path") return accept_path(str_arg(args, 0, m), str_arg(args, 1, m));
   if (method == "pick_output") return pick_output(args.empty() || args[0].is_null() ? std::string() : str_arg(args, 0, m));
   if (method == "prepare") return prepare(str_arg(args, 0, m), str_arg(args, 1, m));

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <set>
@@ -81,6 +82,9 @@ class Api {
   json check_pair(const std::string& source, const std::string& target);
   // A file dropped onto the window whose path the toolkit gave: its label record.
   json accept_path(const std::string& which, const std::string& path);
+  // Stops the prepare or convert under way (its office programs end); that call then
+  // answers {"cancelled": true}. Safe from any thread.
+  void cancel();
 
   // Runs the named operation with the page's argument list. Throws std::invalid_argument
   // for an unknown name or malformed arguments.
@@ -101,6 +105,7 @@ class Api {
   std::set<std::string> produced_;
   // The last path the save dialog returned: replacing it was confirmed there.
   std::string confirmed_output_;
+  std::atomic<bool> cancel_requested_{false};
   std::string last_folder_;
 };
 

@@ -552,6 +552,21 @@ TEST_F(ApiFiles, TheReportSaysWhoWentWhere) {
                   "Ranked by Chambers not answered: (no name)"}));
 }
 
+TEST_F(ApiFiles, ACancelledConversionAnswersCancelledNotItsError) {
+  Api* self = nullptr;
+  Api api([&](auto&&...) -> ReportRecord {
+    self->cancel();  // the user pressed Cancel; the office program then failed
+    throw qv::convert::ConvertError("SOURCE file: The conversion was cancelled.");
+  });
+  self = &api;
+  EXPECT_EQ(api.call("convert", {source, target, dir + "/out.docx"}), (json{{"cancelled", true}}));
+  // The next call starts afresh.
+  Api plain([](auto&&...) -> ReportRecord { throw qv::convert::ConvertError("The SOURCE is wrong."); });
+  plain.cancel();
+  EXPECT_EQ(plain.convert(source, target, dir + "/out.docx", std::nullopt, std::nullopt),
+            (json{{"error", "The SOURCE is wrong."}}));
+}
+
 TEST(AcceptPath, LabelsADroppedFileInPlace) {
   auto dir = temp_dir();
   Api api;
