@@ -13,6 +13,7 @@
 #include "util/text.h"
 #include "xlsx_io/xlsx_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -133,7 +134,12 @@ std::string home_folder() {
 
 std::string join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  return fs::to_utf8(fs::to_path(folder) / fs::to_path(name));
+  std::string joined = fs::to_utf8(fs::to_path(folder) / fs::to_path(name));
+#ifdef _WIN32
+  // The folder's own spelling: one written with '/' gets '/' before the name too.
+  if (folder.find('\\') == std::string::npos) std::replace(joined.begin(), joined.end(), '\\', '/');
+#endif
+  return joined;
 }
 
 bool exists(const std::string& path) {
