@@ -194,7 +194,7 @@ bool is_output_ext(const std::string& ext) {
 // The extension a result of this target gets.
 std::string output_ext(const std::string& target) {
   if (xlsx_io::is_xlsx(target)) return ".xlsx";
-  std::string e = text::lower(stdfs::path(target).extension().string());
+  std::string e = text::lower(fs::to_utf8(fs::to_path(target).extension()));
   return e == ".xlsx" ? ".xlsx" : ".docx";
 }
 
@@ -202,7 +202,7 @@ std::string output_ext(const std::string& target) {
 bool same_file(const std::string& a, const std::string& b) {
   if (fs::absolute_normal(a) == fs::absolute_normal(b)) return true;
   std::error_code ec;
-  return stdfs::equivalent(stdfs::path(a), stdfs::path(b), ec) && !ec;
+  return stdfs::equivalent(fs::to_path(a), fs::to_path(b), ec) && !ec;
 }
 
 // Refusals that depend only on what kind of file it is, with advice for that kind.
@@ -211,7 +211,7 @@ std::optional<std::string> file_refusal(const std::string& path, const std::stri
     return "Old binary Excel (.xls) is not supported. Open the " + which +
            " spreadsheet in Excel and 'Save As' .xlsx (Excel Workbook), then try again.";
   std::error_code ec;
-  if (text::lower(stdfs::path(path).extension().string()) == ".xlsx" && stdfs::is_regular_file(path, ec) &&
+  if (text::lower(fs::to_utf8(fs::to_path(path).extension())) == ".xlsx" && stdfs::is_regular_file(fs::to_path(path), ec) &&
       !xlsx_io::is_xlsx(path))
     return "The " + which +
            " file is not a valid Excel spreadsheet — it may be damaged or locked. Open it in Excel and 'Save As' "
@@ -263,7 +263,7 @@ json target_holds(const std::string& path) {
 // Whether a folder takes a new file: the only sure test is to make one.
 bool folder_writable(const std::string& folder) {
   static int counter = 0;
-  stdfs::path probe = stdfs::path(folder) / (".quorvane-write-test-" + std::to_string(
+  stdfs::path probe = fs::to_path(folder) / (".quorvane-write-test-" + std::to_string(
 #ifdef _WIN32
                                                  GetCurrentProcessId()
 #else
@@ -282,7 +282,7 @@ bool folder_writable(const std::string& folder) {
 bool file_writable(const std::string& path) {
 #ifdef _WIN32
   std::error_code ec;
-  auto st = stdfs::status(path, ec);
+  auto st = stdfs::status(fs::to_path(path), ec);
   return !ec && (st.permissions() & stdfs::perms::owner_write) != stdfs::perms::none;
 #else
   return access(path.c_str(), W_OK) == 0;
@@ -476,17 +476,17 @@ json Api::pick_output(const std::string& initial) {
   }
   auto chosen = window_->save_file(folder, name, SAVE_FILTERS);
   if (chosen.empty()) return nullptr;
-  stdfs::path got(chosen.front());
+  stdfs::path got = fs::to_path(chosen.front());
   // The dialog asked before replacing the name it returned, not one with an extension added.
   if (got.extension().empty() || got.extension() == ".") {
-    std::string ext = stdfs::path(name).extension().string();
-    got = stdfs::path(text::rstrip_chars(got.string(), ".") + (is_output_ext(ext) ? ext : ".docx"));
+    std::string ext = fs::to_utf8(fs::to_path(name).extension());
+    got = fs::to_path(text::rstrip_chars(fs::to_utf8(got), ".") + (is_output_ext(ext) ? ext : ".docx"));
     confirmed_output_.clear();
   } else {
-    confirmed_output_ = fs::absolute_normal(got.string());
+    confirmed_output_ = fs::absolute_normal(fs::to_utf8(got));
   }
-  remember_folder(got.string());
-  return got.string();
+  remember_folder(fs::to_utf8(got));
+  return fs::to_utf8(got);
 }
 
 json dialog_record(const std::string& sfmt, const std::string& tfmt, const model::Model& m, const json& target_used) {
@@ -550,7 +550,7 @@ json Api::convert(const std::string& source, const std::string& target, const st
   std::string output;
   // A folder that takes no files is said as such, not as a file open in Word.
   auto permission = [&output] {
-    std::string folder = stdfs::path(fs::absolute_normal(output)).parent_path().string();
+    std::string folder = fs::to_utf8(fs::to_path(fs::absolute_normal(output)).parent_path());
     if (!output.empty() && !folder_writable(folder))
       return error_record("Quorvane cannot write to the folder “" + folder + "”. Choose another folder with Save as….");
     return error_record(permission_message(is_macos()));
@@ -671,7 +671,7 @@ json lawyer_facts(const model::Model& m) {
 }
 
 void Api::remember_folder(const std::string& file) {
-  std::string folder = stdfs::path(file).parent_path().string();
+  std::string folder = fs::to_utf8(fs::to_path(file).parent_path());
   // The drop folder is no place to look for forms.
   if (!folder.empty() && !text::starts_with(fs::absolute_normal(folder), fs::absolute_normal(drop_root())))
     last_folder_ = folder;
@@ -681,22 +681,22 @@ std::string Api::resolve_output(const std::string& target, const std::string& ty
   std::string name = text::trim(typed);
   if (text::starts_with(name, "~/")) {
     try {
-      name = (stdfs::path(home_folder()) / name.substr(2)).string();
+      name = fs::to_utf8(fs::to_path(home_folder()) / fs::to_path(name.substr(2)));
     } catch (const std::exception&) {
     }
   }
-  stdfs::path p(name);
+  stdfs::path p = fs::to_path(name);
   // The window has no working folder of its own: a bare or relative name goes beside the target.
-  if (p.is_relative()) p = stdfs::path(output_folder(target)) / p;
+  if (p.is_relative()) p = fs::to_path(output_folder(target)) / p;
   std::string want = output_ext(target);
-  std::string ext = text::lower(p.extension().string());
+  std::string ext = text::lower(fs::to_utf8(p.extension()));
   if (ext != want) {
     static const std::set<std::string> office = {".doc", ".docx", ".docm", ".dot", ".dotx", ".xls", ".xlsx", ".xlsm"};
-    std::string stem = text::rstrip_chars(p.string(), ".");
-    if (office.count(ext)) stem = (p.parent_path() / p.stem()).string();
-    p = stdfs::path(stem + want);
+    std::string stem = text::rstrip_chars(fs::to_utf8(p), ".");
+    if (office.count(ext)) stem = fs::to_utf8(p.parent_path() / p.stem());
+    p = fs::to_path(stem + want);
   }
-  return p.string();
+  return fs::to_utf8(p);
 }
 
 json Api::check_output(const std::string& source, const std::string& target, const std::string& typed) {
@@ -705,21 +705,21 @@ json Api::check_output(const std::string& source, const std::string& target, con
     if (output.empty()) return error_record("Could not choose a name for the result. Type one, or use Save as….");
     output = fs::absolute_normal(safe_output(output));
     std::error_code ec;
-    bool exists = stdfs::exists(output, ec);
+    bool exists = stdfs::exists(fs::to_path(output), ec);
     if (fs::absolute_normal(source) == output || fs::absolute_normal(target) == output ||
         (exists && (same_file(output, source) || same_file(output, target))))
       return error_record(MSG_OUTPUT_IS_INPUT);
-    stdfs::path p(output);
-    std::string folder = p.parent_path().string();
-    if (!stdfs::is_directory(folder, ec))
+    stdfs::path p = fs::to_path(output);
+    std::string folder = fs::to_utf8(p.parent_path());
+    if (!stdfs::is_directory(fs::to_path(folder), ec))
       return error_record("The folder “" + folder + "” does not exist. Choose another folder with Save as….");
     if (!folder_writable(folder))
       return error_record("Quorvane cannot write to the folder “" + folder +
                           "”. Choose another folder with Save as….");
-    if (exists && stdfs::is_directory(output, ec))
-      return error_record("“" + p.filename().string() + "” is a folder. Type a file name, or use Save as….");
+    if (exists && stdfs::is_directory(fs::to_path(output), ec))
+      return error_record("“" + fs::to_utf8(p.filename()) + "” is a folder. Type a file name, or use Save as….");
     if (exists && !file_writable(output))
-      return error_record("“" + p.filename().string() + "” is read-only. Choose another name, or use Save as….");
+      return error_record("“" + fs::to_utf8(p.filename()) + "” is read-only. Choose another name, or use Save as….");
     return json{{"output", output}, {"exists", exists}, {"confirmed", exists && output == confirmed_output_}};
   } catch (const std::exception& e) {
     return error_record(std::string("Unexpected error: ") + e.what());
@@ -752,8 +752,8 @@ json Api::check_pair(const std::string& source, const std::string& target) {
 json Api::accept_path(const std::string& which, const std::string& path) {
   (void)which;
   std::error_code ec;
-  auto st = stdfs::status(path, ec);
-  std::string name = stdfs::path(path).filename().string();
+  auto st = stdfs::status(fs::to_path(path), ec);
+  std::string name = fs::to_utf8(fs::to_path(path).filename());
   if (ec || !stdfs::exists(st)) return error_record("Could not read the dropped file: " + path + " does not exist.");
   if (stdfs::is_directory(st))
     return error_record("Could not read the dropped file: “" + name + "” is a folder — drop the form itself.");
