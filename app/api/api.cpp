@@ -15,6 +15,7 @@
 #include "xlsx_io/xlsx_io.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -137,7 +138,12 @@ std::string home_folder() {
 
 std::string join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  return fs::to_utf8(fs::to_path(folder) / fs::to_path(name));
+  std::string joined = fs::to_utf8(fs::to_path(folder) / fs::to_path(name));
+#ifdef _WIN32
+  // The folder's own spelling: one written with '/' gets '/' before the name too.
+  if (folder.find('\\') == std::string::npos) std::replace(joined.begin(), joined.end(), '\\', '/');
+#endif
+  return joined;
 }
 
 bool exists(const std::string& path) {
@@ -280,7 +286,7 @@ bool folder_writable(const std::string& folder) {
 bool file_writable(const std::string& path) {
 #ifdef _WIN32
   std::error_code ec;
-  auto st = stdfs::status(path, ec);
+  auto st = stdfs::status(fs::to_path(path), ec);
   return !ec && (st.permissions() & stdfs::perms::owner_write) != stdfs::perms::none;
 #else
   return access(path.c_str(), W_OK) == 0;
@@ -715,18 +721,18 @@ json Api::check_output(const std::string& source, const std::string& target, con
     if (output.empty()) return error_record("Could not choose a name for the result. Type one, or use Save as….");
     output = fs::absolute_normal(safe_output(output));
     std::error_code ec;
-    bool exists = stdfs::exists(output, ec);
+    bool exists = stdfs::exists(fs::to_path(output), ec);
     if (fs::absolute_normal(source) == output || fs::absolute_normal(target) == output ||
         (exists && (same_file(output, source) || same_file(output, target))))
       return error_record(MSG_OUTPUT_IS_INPUT);
     stdfs::path p = fs::to_path(output);
     std::string folder = fs::to_utf8(p.parent_path());
-    if (!stdfs::is_directory(folder, ec))
+    if (!stdfs::is_directory(fs::to_path(folder), ec))
       return error_record("The folder “" + folder + "” does not exist. Choose another folder with Save as….");
     if (!folder_writable(folder))
       return error_record("Quorvane cannot write to the folder “" + folder +
                           "”. Choose another folder with Save as….");
-    if (exists && stdfs::is_directory(output, ec))
+    if (exists && stdfs::is_directory(fs::to_path(output), ec))
       return error_record("“" + fs::to_utf8(p.filename()) + "” is a folder. Type a file name, or use Save as….");
     if (exists && !file_writable(output))
       return error_record("“" + fs::to_utf8(p.filename()) + "” is read-only. Choose another name, or use Save as….");
@@ -764,7 +770,7 @@ void Api::cancel() { cancel_requested_ = true; }
 json Api::accept_path(const std::string& which, const std::string& path) {
   (void)which;
   std::error_code ec;
-  auto st = stdfs::status(path, ec);
+  auto st = stdfs::status(fs::to_path(path), ec);
   std::string name = fs::to_utf8(fs::to_path(path).filename());
   if (ec || !stdfs::exists(st)) return error_record("Could not read the dropped file: " + path + " does not exist.");
   if (stdfs::is_directory(st))

@@ -384,11 +384,17 @@ TEST_F(ApiFiles, PrepareAnswersWithOneOfItsShapes) {
 
 // A folder nobody may write to: root writes into read-only folders, /sys refuses even root.
 std::string unwritable_folder(const std::string& dir) {
+#ifdef _WIN32
+  // The Windows tests run under Wine, where the build machine's /sys is on drive Z:.
+  (void)dir;
+  return "Z:/sys";
+#else
   if (geteuid() == 0) return "/sys";
   std::string folder = dir + "/locked";
   stdfs::create_directory(folder);
   stdfs::permissions(folder, stdfs::perms::owner_read | stdfs::perms::owner_exec);
   return folder;
+#endif
 }
 
 TEST_F(ApiFiles, ChecksTheOutputBeforeAnythingIsAsked) {

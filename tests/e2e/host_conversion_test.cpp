@@ -30,7 +30,11 @@ std::set<std::string> listing(const std::string& dir) {
 int current_year() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   return local.tm_year + 1900;
 }
 
