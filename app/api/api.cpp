@@ -135,20 +135,6 @@ std::string join(const std::string& folder, const std::string& name) {
   return (stdfs::path(folder) / name).string();
 }
 
-bool exists(const std::string& path) {
-  std::error_code ec;
-  return stdfs::exists(stdfs::path(path), ec);
-}
-
-std::string unique_path(const std::string& folder, const std::string& base, const std::string& ext) {
-  std::string first = join(folder, base + ext);
-  if (!exists(first)) return first;
-  for (int n = 2;; ++n) {
-    std::string candidate = join(folder, base + " (" + std::to_string(n) + ")" + ext);
-    if (!exists(candidate)) return candidate;
-  }
-}
-
 bool is_permission(const std::error_code& ec) {
   return ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
          ec == std::errc::read_only_file_system || ec == std::errc::text_file_busy;
@@ -172,6 +158,20 @@ bool is_macos() {
 }
 
 }  // namespace
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return stdfs::exists(stdfs::path(path), ec);
+}
+
+std::string unique_path(const std::string& folder, const std::string& base, const std::string& ext) {
+  std::string first = join(folder, base + ext);
+  if (!exists(first)) return first;
+  for (int n = 2;; ++n) {
+    std::string candidate = join(folder, base + " (" + std::to_string(n) + ")" + ext);
+    if (!exists(candidate)) return candidate;
+  }
+}
 
 std::string permission_message(bool macos) {
   if (macos)
@@ -337,7 +337,12 @@ json Api::prepare(const std::string& source, const std::string& target) {
 }
 
 std::string Api::safe_output(const std::string& output) const {
-  if (!produced_.count(fs::absolute_normal(output)) || !exists(output)) return output;
+  bool ours;
+  {
+    std::lock_guard lock(produced_mu_);
+    ours = produced_.count(fs::absolute_normal(output)) > 0;
+  }
+  if (!ours || !exists(output)) return output;
   static const text::Regex numbered(R"( \(\d+\)$)");
   stdfs::path p(output);
   std::string stem = p.stem().string();
@@ -345,9 +350,18 @@ std::string Api::safe_output(const std::string& output) const {
   return unique_path(p.parent_path().string(), stem, p.extension().string());
 }
 
-json Api::convert(const std::string& source, const std::string& target, const std::string& output_arg,
+json Api::convert(const std::string& source, const std::string& target, const std::string& output,
                   const std::optional<std::vector<std::string>>& tiers,
                   const std::optional<std::vector<std::string>>& ranked) {
+  auto answer = [](const std::optional<std::vector<std::string>>& a) -> convert::LawyerDialog {
+    if (!a) return {};
+    return [a](const std::vector<const model::Person*>&) { return a; };
+  };
+  return convert_with(source, target, output, answer(tiers), answer(ranked));
+}
+
+json Api::convert_with(const std::string& source, const std::string& target, const std::string& output_arg,
+                       const convert::LawyerDialog& tiers, const convert::LawyerDialog& ranked) {
   try {
     const std::string src = fs::absolute_normal(source), tgt = fs::absolute_normal(target);
     if (src == tgt)
@@ -358,12 +372,11 @@ json Api::convert(const std::string& source, const std::string& target, const st
     const std::string out = fs::absolute_normal(output);
     if (out == src || out == tgt) return error_record("The output file cannot overwrite the source or the template.");
 
-    auto answer = [](const std::optional<std::vector<std::string>>& a) -> convert::LawyerDialog {
-      if (!a) return {};
-      return [a](const std::vector<const model::Person*>&) { return a; };
-    };
-    convert::ReportRecord r = converter_(source, target, output, answer(tiers), answer(ranked));
-    produced_.insert(out);
+    convert::ReportRecord r = converter_(source, target, output, tiers, ranked);
+    {
+      std::lock_guard lock(produced_mu_);
+      produced_.insert(out);
+    }
     return json{{"ok", true},
                 {"direction", r.direction},
                 {"summary", r.summary},

@@ -1,3 +1,4 @@
+#include "api/api.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,81 @@ TEST(Cli, SampleFormsThroughPrepareConvertAndRead) {
   EXPECT_EQ(sheet["format"], "chambers_ref");
   EXPECT_TRUE(sheet["referees"].is_array() && !sheet["referees"].empty());
   EXPECT_FALSE(sheet.contains("model"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Cli, BatchConvertsAFolderNeverOverwritesAndReportsEachFile) {
+  const std::string samples = std::string(QV_SOURCE_DIR) + "/samples/";
+  auto dir = qv::test::temp_dir();
+  auto src = dir + "/forms";
+  auto out = dir + "/out";
+  ASSERT_EQ(system(("mkdir -p '" + src + "' '" + out + "' && cp '" + samples + "chambers_filled.docx' '" + src +
+                    "/Banking - Chambers 2025.docx' && cp '" + samples + "legal500_blank.docx' '" + dir + "/blank.docx'")
+                       .c_str()),
+            0);
+  make_docx(src, "memo.docx", para("Dear client"));
+  FILE* f = nullptr;
+  // A damaged legacy file: it may hold a form, so it is tried, and its conversion fails.
+  f = fopen((src + "/broken.doc").c_str(), "wb");
+  const unsigned char ole[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  fwrite(ole, 1, sizeof ole, f);
+  for (int i = 0; i < 512; ++i) fputc(0, f);
+  fclose(f);
+  std::string mine = out + "/Legal500_Submission_Template - CONVERTED.docx";
+  f = fopen(mine.c_str(), "w");
+  fputs("mine", f);
+  fclose(f);
+  f = fopen((dir + "/answers.csv").c_str(), "w");
+  fputs("person,answer\nSandra Alexander,next_gen\n", f);
+  fclose(f);
+
+  CliRun r = cli({"batch", dir + "/blank.docx", src, "--output-dir", out, "--answers", dir + "/answers.csv",
+                  "--jobs", "2", "--report"},
+                 dir + "/progress.txt");
+  EXPECT_EQ(r.status, 1) << "the broken file fails, so the batch reports a failure";
+  json rec = parsed(r);
+  EXPECT_EQ(rec["converted"], 1);
+  EXPECT_EQ(rec["failed"], 1);
+  EXPECT_EQ(rec["skipped"], 1);
+  EXPECT_EQ(rec["skipped_files"][0]["source"], src + "/memo.docx");
+  ASSERT_EQ(rec["results"].size(), 2u);
+  json ok = rec["results"][0], bad = rec["results"][1];
+  EXPECT_EQ(bad["source"], src + "/broken.doc");
+  EXPECT_EQ(ok["source"], src + "/Banking - Chambers 2025.docx");
+  EXPECT_EQ(ok["ok"], true);
+  EXPECT_NE(ok["output"], mine);
+  EXPECT_EQ(bad["ok"], false);
+  EXPECT_TRUE(bad["error"].is_string());
+  f = fopen(mine.c_str(), "r");
+  char buf[8] = {};
+  ASSERT_TRUE(f && fgets(buf, sizeof buf, f));
+  fclose(f);
+  EXPECT_STREQ(buf, "mine") << "an existing file is never overwritten";
+  EXPECT_TRUE(qv::api::exists(ok["report"].get<std::string>()));
+  EXPECT_TRUE(qv::api::exists(rec["batch_report"].get<std::string>()));
+
+  json model = parsed(cli({"read", ok["output"]}))["model"];
+  std::vector<std::string> next_gen;
+  for (const auto& p : model["lawyers"]["next_gen"]) next_gen.push_back(p["name"]);
+  EXPECT_EQ(next_gen, std::vector<std::string>{"Sandra Alexander"});
+  std::string warnings = ok["warnings"].dump();
+  EXPECT_NE(warnings.find("No answer in the answers file for"), std::string::npos);
+
+  f = fopen((dir + "/progress.txt").c_str(), "r");
+  std::string progress;
+  while (f && fgets(buf, sizeof buf, f)) progress += buf;
+  if (f) fclose(f);
+  EXPECT_NE(progress.find("/2] Banking - Chambers 2025.docx … done"), std::string::npos) << progress;
+
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"batch", dir + "/blank.docx"},
+           {"batch", dir + "/blank.docx", src, "--jobs", "0"},
+           {"batch", dir + "/blank.docx", src, "--answers", dir + "/blank.docx"},
+           {"batch", dir + "/blank.docx", src, "--output-dir", dir + "/none"}})
+    EXPECT_EQ(cli(args).status, 2) << testing::PrintToString(args);
 }
 
 }  // namespace
