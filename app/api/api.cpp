@@ -146,20 +146,6 @@ std::string join(const std::string& folder, const std::string& name) {
   return joined;
 }
 
-bool exists(const std::string& path) {
-  std::error_code ec;
-  return stdfs::exists(fs::to_path(path), ec);
-}
-
-std::string unique_path(const std::string& folder, const std::string& base, const std::string& ext) {
-  std::string first = join(folder, base + ext);
-  if (!exists(first)) return first;
-  for (int n = 2;; ++n) {
-    std::string candidate = join(folder, base + " (" + std::to_string(n) + ")" + ext);
-    if (!exists(candidate)) return candidate;
-  }
-}
-
 bool is_permission(const std::error_code& ec) {
   return ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
          ec == std::errc::read_only_file_system || ec == std::errc::text_file_busy;
@@ -351,6 +337,20 @@ std::string file_name_part(const std::string& s, size_t max_chars) {
 }
 
 }  // namespace
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return stdfs::exists(stdfs::path(path), ec);
+}
+
+std::string unique_path(const std::string& folder, const std::string& base, const std::string& ext) {
+  std::string first = join(folder, base + ext);
+  if (!exists(first)) return first;
+  for (int n = 2;; ++n) {
+    std::string candidate = join(folder, base + " (" + std::to_string(n) + ")" + ext);
+    if (!exists(candidate)) return candidate;
+  }
+}
 
 std::string permission_message(bool macos) {
   if (macos)
@@ -550,7 +550,12 @@ json Api::prepare(const std::string& source, const std::string& target) {
 }
 
 std::string Api::safe_output(const std::string& output) const {
-  if (!produced_.count(fs::absolute_normal(output)) || !exists(output)) return output;
+  bool ours;
+  {
+    std::lock_guard lock(produced_mu_);
+    ours = produced_.count(fs::absolute_normal(output)) > 0;
+  }
+  if (!ours || !exists(output)) return output;
   static const text::Regex numbered(R"( \(\d+\)$)");
   stdfs::path p = fs::to_path(output);
   std::string stem = fs::to_utf8(p.stem());
@@ -558,9 +563,18 @@ std::string Api::safe_output(const std::string& output) const {
   return unique_path(fs::to_utf8(p.parent_path()), stem, fs::to_utf8(p.extension()));
 }
 
-json Api::convert(const std::string& source, const std::string& target, const std::string& output_arg,
+json Api::convert(const std::string& source, const std::string& target, const std::string& output,
                   const std::optional<std::vector<std::string>>& tiers,
                   const std::optional<std::vector<std::string>>& ranked) {
+  auto answer = [](const std::optional<std::vector<std::string>>& a) -> convert::LawyerDialog {
+    if (!a) return {};
+    return [a](const std::vector<const model::Person*>&) { return a; };
+  };
+  return convert_with(source, target, output, answer(tiers), answer(ranked));
+}
+
+json Api::convert_with(const std::string& source, const std::string& target, const std::string& output_arg,
+                       const convert::LawyerDialog& tiers, const convert::LawyerDialog& ranked) {
   std::string output;
   // A folder that takes no files is said as such, not as a file open in Word.
   auto permission = [&output] {
@@ -582,15 +596,19 @@ json Api::convert(const std::string& source, const std::string& target, const st
 
     // Who went where is part of the report: the answers are easy to get wrong.
     std::vector<std::string> placed;
-    auto answer = [&placed](const std::optional<std::vector<std::string>>& a, bool tier) -> convert::LawyerDialog {
-      if (!a) return {};
-      return [a, tier, &placed](const std::vector<const model::Person*>& people) {
-        placed = placement_lines(people, *a, tier);
+    auto recorded = [&placed](const convert::LawyerDialog& ask, bool tier) -> convert::LawyerDialog {
+      if (!ask) return {};
+      return [ask, tier, &placed](const std::vector<const model::Person*>& people) {
+        auto a = ask(people);
+        if (a) placed = placement_lines(people, *a, tier);
         return a;
       };
     };
-    convert::ReportRecord r = converter_(source, target, output, answer(tiers, true), answer(ranked, false));
-    produced_.insert(out);
+    convert::ReportRecord r = converter_(source, target, output, recorded(tiers, true), recorded(ranked, false));
+    {
+      std::lock_guard lock(produced_mu_);
+      produced_.insert(out);
+    }
     r.summary.insert(r.summary.end(), placed.begin(), placed.end());
     return json{{"ok", true},
                 {"direction", r.direction},
@@ -658,6 +676,23 @@ std::string name_from_source(const model::Model& m, const std::string& target_fo
   return text::join(parts, " - ");
 }
 
+}  // namespace
+
+std::string suggested_tier(const model::Person& p) {
+  // A starting point the user confirms: what the form says of the role decides.
+  std::string partner = model::yesno(p.ch_partner.value_or(""));
+  std::string ranked = model::yesno(p.ch_ranked.value_or(""));
+  std::string lower = text::lower(text::collapse_ws(text::trim(p.supporting)));
+  auto says = [&](const char* w) { return lower.find(w) != std::string::npos; };
+  if (partner == "No" || says("associate") || says("counsel") || says("trainee")) return "rising";
+  if (says("next generation") || says("next-generation") || says("next gen") || says("junior partner") ||
+      says("newly promoted") || (partner == "Yes" && ranked == "No"))
+    return "next_gen";
+  return "leading";
+}
+
+namespace {
+
 json lawyer_facts(const model::Model& m) {
   json out = json::array();
   for (const model::Person* p : model::all_lawyers(m)) {
@@ -668,15 +703,7 @@ json lawyer_facts(const model::Model& m) {
       u.resize(159);
       note = text::from_u32(u) + "…";
     }
-    // A starting point the user confirms: what the form says of the role decides.
-    std::string lower = text::lower(note);
-    auto says = [&](const char* w) { return lower.find(w) != std::string::npos; };
-    std::string suggest = "leading";
-    if (partner == "No" || says("associate") || says("counsel") || says("trainee"))
-      suggest = "rising";
-    else if (says("next generation") || says("next-generation") || says("next gen") || says("junior partner") ||
-             says("newly promoted") || (partner == "Yes" && ranked == "No"))
-      suggest = "next_gen";
+    std::string suggest = suggested_tier(*p);
     out.push_back(json{{"partner", partner},
                        {"ranked", ranked},
                        {"note", note},
