@@ -18,7 +18,8 @@ namespace qv::api {
 
 using json = nlohmann::ordered_json;
 
-inline constexpr const char* APP_VERSION = "1.0.0";
+// The project's version, from the build (CMake's project version).
+inline constexpr const char* APP_VERSION = QV_VERSION;
 
 // One dialog filter: its display text ("Word documents (*.docx;*.doc)") and its patterns.
 struct FileFilter {

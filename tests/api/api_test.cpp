@@ -587,7 +587,7 @@ TEST(AcceptPath, LabelsADroppedFileInPlace) {
 
 TEST(Call, DispatchesByNameAndRejectsMalformedArguments) {
   Api api;
-  EXPECT_EQ(api.call("bootstrap", json::array()), (json{{"version", "1.0.0"}}));
+  EXPECT_EQ(api.call("bootstrap", json::array()), (json{{"version", QV_VERSION}}));
   EXPECT_EQ(api.call("detect", {"/nonexistent"}), (json{{"fmt", nullptr}, {"label", "unknown"}}));
   EXPECT_THROW(api.call("detect", json::array()), std::invalid_argument);
   EXPECT_THROW(api.call("convert", {"a", "b", "", "leading"}), std::invalid_argument);

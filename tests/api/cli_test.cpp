@@ -37,7 +37,7 @@ CliRun cli(const std::vector<std::string>& args) {
 json parsed(const CliRun& r) { return json::parse(r.out); }
 
 TEST(Cli, UsageVersionAndHelp) {
-  EXPECT_EQ(cli({"--version"}).out, "1.0.0\n");
+  EXPECT_EQ(cli({"--version"}).out, std::string(QV_VERSION) + "\n");  // CMake's project version
   for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"convert", "a", "--help"}}) {
     CliRun r = cli(args);
     EXPECT_EQ(r.status, 0);
