@@ -234,7 +234,8 @@ TEST(Convert, SaysHowManyRefereesOfTheTargetWereReplaced) {
   std::string out = dir + "/out.xlsx";
   auto rec = referees::convert_referees(src, tgt, out);
   EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 2",
-                                                   "Referees the target already listed, replaced: 3"}));
+                                                   "Referees the target already listed, replaced: 3",
+                                                   "Checked: 6 answers read back from the output, all present"}));
   Workbook back(out);
   auto refs = referees::read(back);
   ASSERT_EQ(refs.size(), 2u);
