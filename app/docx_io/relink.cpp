@@ -54,10 +54,10 @@ namespace {
 
 // A carried link's runs name the "Hyperlink" character style; a template without it shows
 // them as plain text. Word adds the style when it inserts a link: so do we.
-void ensure_hyperlink_style(std::map<std::string, std::string>& parts) {
-  auto it = parts.find("word/styles.xml");
-  if (it == parts.end()) return;
-  std::string& xml = it->second;
+void ensure_hyperlink_style(Document& doc) {
+  const std::string* part = doc.part("word/styles.xml");
+  if (!part) return;
+  std::string xml = *part;
   if (xml.find("w:styleId=\"Hyperlink\"") != std::string::npos) return;
   const size_t close = xml.rfind("</w:styles>");
   if (close == std::string::npos) return;  // another prefix: leave the part as it is
@@ -69,6 +69,7 @@ void ensure_hyperlink_style(std::map<std::string, std::string>& parts) {
   style += LINK_COLOR;
   style += "\"/><w:u w:val=\"single\"/></w:rPr></w:style>";
   xml.insert(close, style);
+  doc.set_part("word/styles.xml", std::move(xml));
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ void Document::relink_stashed_links() {
       styled = styled || std::string_view(r.child("w:rPr").child("w:rStyle").attribute("w:val").value()) == "Hyperlink";
     return true;
   });
-  if (styled) ensure_hyperlink_style(parts);
+  if (styled) ensure_hyperlink_style(*this);
 }
 
 void Document::relink_stashed_images() {

@@ -233,9 +233,9 @@ TEST(Convert, SaysHowManyRefereesOfTheTargetWereReplaced) {
   EXPECT_EQ(referees::count_referees_path(dir + "/missing.xlsx"), std::nullopt);
   std::string out = dir + "/out.xlsx";
   auto rec = referees::convert_referees(src, tgt, out);
-  ASSERT_GE(rec.summary.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(rec.summary.begin(), rec.summary.begin() + 2),
-            (std::vector<std::string>{"Referees transferred: 2", "Referees the target already listed, replaced: 3"}));
+  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 2",
+                                                   "Referees the target already listed, replaced: 3",
+                                                   "Checked: 6 answers read back from the output, all present"}));
   Workbook back(out);
   auto refs = referees::read(back);
   ASSERT_EQ(refs.size(), 2u);
