@@ -14,11 +14,12 @@
 
 namespace qv::zip {
 struct Entry;
+class Reader;
 }
 
 namespace qv::docx_io {
 
-enum class PackageErrorKind { NotZip, Damaged, MissingMain, Xml, Io, TooLarge };
+enum class PackageErrorKind { NotZip, Damaged, MissingMain, Xml, Io, TooLarge, Changed };
 
 // Failure to open a package. Saving raises the file-system or archive failure unchanged.
 class PackageError : public std::runtime_error {
@@ -40,6 +41,8 @@ class SaveError : public std::runtime_error {
   bool permission_;
 };
 
+// The usual names of the main part and its relationships; a package's own are those
+// its package relationships name (Document::main_part).
 inline constexpr const char* MAIN_PART = "word/document.xml";
 inline constexpr const char* MAIN_RELS = "word/_rels/document.xml.rels";
 inline constexpr const char* CONTENT_TYPES = "[Content_Types].xml";
@@ -52,7 +55,8 @@ class Document {
   // Reads the whole package. Throws PackageError.
   explicit Document(const std::string& path);
   // Reads only the main part (and its relationships): enough to judge a picked file or
-  // read a source without inflating pictures, which `part` reads when asked. Its tree
+  // read a source without inflating pictures, which `part` reads when asked from the file
+  // as it was opened (it stays open while the Document lives). Its tree
   // leaves out table and cell layout properties (w:tblPr, w:tblGrid, w:tcPr). Such a
   // Document must not be saved.
   struct MainOnly {};
@@ -72,6 +76,12 @@ class Document {
   void save(const std::string& out_path);
   // A part's bytes, or nullptr when there is no such part (or it cannot be read).
   const std::string* part(const std::string& name) const;
+  // A package opened MainOnly whose file was modified, replaced or removed since it was
+  // opened (what was read still comes from one version of it). Always false otherwise.
+  bool changed() const;
+  // The folder of the main part, with its slash ("word/"): its relationship targets are
+  // relative to it.
+  std::string main_dir() const;
   // Adds a relationship to the main part's relationships; returns its id ("rId7").
   std::string add_rel(const std::string& reltype, const std::string& target, bool external = false);
   // Adds a Default entry to [Content_Types].xml for `ext` (lower case, no dot) when none exists.
@@ -90,6 +100,10 @@ class Document {
   void relink_stashed_images();
 
   std::string path;
+  // The office document the package relationships name ("word/document.xml" as a rule),
+  // and its relationships part.
+  std::string main_part = MAIN_PART;
+  std::string main_rels = MAIN_RELS;
   std::map<std::string, std::string> parts;  // every entry but the main part
   std::vector<std::string> names;            // all entry names, central-directory order
   std::string doc_raw;                       // the main part as read; the parsed tree lives in it
@@ -100,11 +114,14 @@ class Document {
   std::map<std::string, std::string> rels;   // id -> target, as opened
 
  private:
+  void open(bool main_only);
   void load(std::vector<qv::zip::Entry>& entries);
   void add_root_declarations(std::string& first_piece) const;
   bool main_only_ = false;
   // Parts a MainOnly package read on demand (nullopt: not there).
   mutable std::map<std::string, std::optional<std::string>> on_demand_;
+  std::unique_ptr<qv::zip::Reader> reader_;  // MainOnly: the file as opened
+  mutable bool changed_ = false;
 };
 
 }  // namespace qv::docx_io

@@ -3,6 +3,7 @@
 #include "docx_io/rich.h"
 #include "docx_io/settings.h"
 #include "docx_io/xml.h"
+#include "util/zip.h"
 
 #include <cstring>
 
@@ -15,11 +16,12 @@ Document::~Document() {
 std::string Document::add_hyperlink(const std::string& url) { return add_rel(REL_HYPERLINK, url, true); }
 
 std::string Document::add_image(const std::string& data, const std::string& ext) {
+  const std::string dir = main_dir();
   int n = 1;
-  while (parts.count("word/media/qvimg" + std::to_string(n) + "." + ext)) ++n;
+  while (parts.count(dir + "media/qvimg" + std::to_string(n) + "." + ext)) ++n;
   std::string leaf = "media/qvimg" + std::to_string(n) + "." + ext;
-  parts["word/" + leaf] = data;
-  names.push_back("word/" + leaf);
+  parts[dir + leaf] = data;
+  names.push_back(dir + leaf);
   ensure_content_type(ext);
   return add_rel(REL_IMAGE, leaf);
 }

@@ -36,6 +36,9 @@ struct Settings {
   // Stash id ("qvimg7") -> picture. Grows for the life of the process.
   std::map<std::string, StashedImage> img_stash;
   std::uint64_t img_seq = 0;
+  // Fields that reach outside the document, stripped from captured answers since the
+  // conversion last took the count.
+  std::uint64_t stripped_fields = 0;
   // Last content-control id issued; the first new id is "800000001".
   std::uint64_t id_counter = 800000000;
 };
