@@ -10,6 +10,7 @@
 #include "support/support.h"
 #include "util/fs.h"
 #include "util/text.h"
+#include "util/zip.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,10 @@ std::string blip(const char* id) {
 std::string carried_picture(const model::RichText& rich) {
   for (Node p : rich.paragraphs)
     for (Node b : docx_io::iter(p, "a:blip"))
-      if (auto id = b.attribute(docx_io::QV_IMG)) return docx_io::settings().img_stash.at(id.value()).data;
+      if (auto id = b.attribute(docx_io::QV_IMG)) {
+        const auto& img = docx_io::settings().img_stash.at(id.value());
+        return img.stored ? zip::inflate(*img.stored, "picture") : img.data;
+      }
   return "";
 }
 
