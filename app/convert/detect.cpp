@@ -50,6 +50,12 @@ std::optional<std::string> unsupported_variant(const Document& doc) {
   return std::nullopt;
 }
 
+std::string too_large_message(const std::string& which) {
+  return "The " + which +
+         " file is too large or too complex to open safely — no submission form comes close to its size. Check that "
+         "you chose the right file.";
+}
+
 bool is_legacy_xls(const std::string& path) { return text::ends_with(text::lower(path), ".xls"); }
 
 std::optional<std::string> detect_format_path(const std::string& path) {
@@ -108,7 +114,8 @@ std::unique_ptr<Document> open_doc(const std::string& path, const std::string& w
     // A source is only read: its pictures stay in the file until a carried answer needs one.
     if (which == "SOURCE") return std::make_unique<Document>(real, Document::MainOnly{});
     return std::make_unique<Document>(real);
-  } catch (const docx_io::PackageError&) {
+  } catch (const docx_io::PackageError& e) {
+    if (e.kind() == docx_io::PackageErrorKind::TooLarge) throw ConvertError(too_large_message(which));
   } catch (const fs::FsError&) {
   }
   throw ConvertError("The " + which +

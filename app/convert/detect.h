@@ -18,6 +18,8 @@ extern const std::map<std::string, std::string> FORMAT_LABEL;
 std::optional<std::string> detect_format(const docx_io::Document& doc);
 // Label of a recognised but unsupported Chambers submission type; never throws.
 std::optional<std::string> unsupported_variant(const docx_io::Document& doc);
+// The refusal of a file past the size bounds; `which` is "SOURCE", "TARGET" or "spreadsheet".
+std::string too_large_message(const std::string& which);
 // The path, lower-cased, ends in ".xls".
 bool is_legacy_xls(const std::string& path);
 // A format identifier for a file on disk, or nullopt; never throws, converts nothing.

@@ -92,7 +92,18 @@ std::string detect_or_refuse(Document& doc, const char* which) {
 
 Model read_source(Document& doc, const std::string& fmt) {
   model::RichArena arena;  // the model's rich values share one tree
+  docx_io::settings().stripped_fields = 0;
   return fmt == "legal500" ? l500_read(doc) : chambers::read(doc);
+}
+
+// Said once the source is read: fields that would reach outside the document did not travel.
+std::optional<std::string> stripped_fields_note() {
+  auto n = docx_io::settings().stripped_fields;
+  docx_io::settings().stripped_fields = 0;
+  if (!n) return std::nullopt;
+  return "Removed " + std::to_string(n) + (n == 1 ? " field" : " fields") +
+         " from the SOURCE answers that would make Word fetch or run content from outside the document (DDE, "
+         "INCLUDETEXT, INCLUDEPICTURE or LINK); the text they showed was kept.";
 }
 
 std::string join_labels(const std::vector<std::string>& v) { return text::join(v, ", "); }
@@ -199,6 +210,13 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
                                                               : TargetForm::Legal500;
   std::vector<std::string> hook_notes;
   if (data_hook) hook_notes = data_hook(m);
+  if (auto note = stripped_fields_note()) hook_notes.push_back(*note);
+  // Everything came from the file as it was opened; a file that changed since is not
+  // what the user will look at, so nothing is written from it.
+  if (src->changed())
+    throw ConvertError(
+        "The SOURCE file was changed, moved or deleted while it was being read. Wait until it is saved and closed, "
+        "then convert again.");
   // Everything the write needs from the source is in the model, the picture stash and the
   // colour map now: let its tree go before the target grows.
   docx_io::ColorMap source_colours = docx_io::build_color_map(*src);

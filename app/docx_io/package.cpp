@@ -5,6 +5,8 @@
 #include "util/text.h"
 #include "util/zip.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +19,7 @@ PackageErrorKind kind_of(zip::ZipErrorKind k) {
     case zip::ZipErrorKind::NotZip: return PackageErrorKind::NotZip;
     case zip::ZipErrorKind::Io: return PackageErrorKind::Io;
     case zip::ZipErrorKind::TooLarge: return PackageErrorKind::TooLarge;
+    case zip::ZipErrorKind::Changed: return PackageErrorKind::Changed;
     default: return PackageErrorKind::Damaged;
   }
 }
@@ -25,34 +28,98 @@ std::string xml_decl_lf() { return "<?xml version='1.0' encoding='UTF-8'?>\n"; }
 
 }  // namespace
 
-Document::Document(const std::string& p) : path(p) {
-  std::vector<zip::Entry> entries;
+Document::Document(const std::string& p) : path(p) { open(false); }
+
+Document::Document(const std::string& p, MainOnly) : path(p), main_only_(true) { open(true); }
+
+namespace {
+
+bool office_document_rel(std::string_view type) {
+  return type == "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" ||
+         type == "http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument";
+}
+
+// The part a package-level relationship target names, "" when it leaves the package.
+std::string package_part(std::string_view target) {
+  std::vector<std::string> segs;
+  for (const auto& s : text::split(std::string(target), "/")) {
+    if (s.empty() || s == ".") continue;
+    if (s == "..") {
+      if (segs.empty()) return {};
+      segs.pop_back();
+    } else {
+      segs.push_back(s);
+    }
+  }
+  return text::join(segs, "/");
+}
+
+// The entry of that name; part names compare without regard to ASCII case.
+std::string entry_named(const zip::Reader& r, const std::string& part) {
+  if (r.has(part)) return part;
+  for (const auto& n : r.names())
+    if (n.size() == part.size() && std::equal(n.begin(), n.end(), part.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        }))
+      return n;
+  return part;
+}
+
+// The office document the package relationships name, as Word finds it; the usual name
+// when the package has none.
+std::string find_main_part(zip::Reader& r) {
+  auto rels = r.read("_rels/.rels", xml::kMaxPartBytes);
+  if (!rels || rels->empty()) return MAIN_PART;
+  pugi::xml_document d;
   try {
-    entries = zip::read_all(p);
+    xml::parse(d, *rels);
+  } catch (const xml::XmlError& e) {
+    if (e.kind() != xml::XmlErrorKind::Parse) throw PackageError(PackageErrorKind::TooLarge, e.what());
+    return MAIN_PART;  // unreadable: the usual name, as before
+  }
+  for (auto c : d.document_element().children()) {
+    if (c.type() != pugi::node_element || !office_document_rel(c.attribute("Type").value())) continue;
+    if (std::string_view(c.attribute("TargetMode").value()) == "External") continue;
+    std::string part = package_part(c.attribute("Target").value());
+    if (!part.empty()) return entry_named(r, part);
+  }
+  return MAIN_PART;
+}
+
+}  // namespace
+
+void Document::open(bool main_only) {
+  std::vector<zip::Entry> entries;
+  std::unique_ptr<zip::Reader> reader;
+  try {
+    reader = std::make_unique<zip::Reader>(path);
+    main_part = find_main_part(*reader);
+    std::string dir = main_dir();
+    main_rels = entry_named(*reader, dir + "_rels/" + main_part.substr(dir.size()) + ".rels");
+    if (!main_only) {
+      entries = reader->read_all();
+    } else {
+      for (const auto& n : reader->names())
+        if (n == main_part || n == main_rels) entries.push_back(zip::Entry{n, *reader->read(n, xml::kMaxPartBytes)});
+    }
   } catch (const zip::ZipError& e) {
     throw PackageError(kind_of(e.kind()), e.what());
   }
   load(entries);
+  if (main_only) {
+    reader_ = std::move(reader);  // pictures are read from the file as opened
+    return;
+  }
   try {
-    for (auto& [name, st] : zip::read_stored(p, nullptr))
-      if (name != MAIN_PART) stored_.emplace(std::move(name), std::move(st));
+    for (auto& [name, st] : reader->read_stored(nullptr))
+      if (name != main_part) stored_.emplace(std::move(name), std::move(st));
   } catch (const zip::ZipError&) {
     stored_.clear();  // the parts were read; they are compressed afresh on saving
   }
 }
 
-Document::Document(const std::string& p, MainOnly) : path(p), main_only_(true) {
-  std::vector<zip::Entry> entries;
-  try {
-    entries = zip::read_some(p, {MAIN_PART, MAIN_RELS});
-  } catch (const zip::ZipError& e) {
-    throw PackageError(kind_of(e.kind()), e.what());
-  }
-  load(entries);
-}
-
 const std::string* Document::part(const std::string& name) const {
-  if (name == MAIN_RELS) flush_rels();
+  if (name == main_rels) flush_rels();
   if (auto it = parts.find(name); it != parts.end()) return &it->second;
   auto stored = stored_.find(name);
   if (!main_only_ && stored == stored_.end()) return nullptr;
@@ -60,37 +127,45 @@ const std::string* Document::part(const std::string& name) const {
   if (it == on_demand_.end()) {
     std::optional<std::string> bytes;
     try {
-      if (!main_only_) {
+      if (stored != stored_.end()) {
         bytes = zip::inflate(stored->second, name);  // a carried picture, not yet saved
       } else {
-        auto got = zip::read_some(path, {name});
-        if (!got.empty()) bytes = std::move(got[0].data);
+        bytes = reader_->read(name);
       }
-    } catch (const zip::ZipError&) {
+    } catch (const zip::ZipError& e) {
       // unreadable now: treated as missing, like a broken reference
+      if (e.kind() == zip::ZipErrorKind::Changed) changed_ = true;
     }
     it = on_demand_.emplace(name, std::move(bytes)).first;
   }
   return it->second ? &*it->second : nullptr;
 }
 
+std::string Document::main_dir() const {
+  size_t slash = main_part.rfind('/');
+  return slash == std::string::npos ? "" : main_part.substr(0, slash + 1);
+}
+
+bool Document::changed() const { return changed_ || (reader_ && !reader_->unchanged()); }
+
 const zip::Stored* Document::stored_part(const std::string& name) const {
   auto it = stored_.find(name);
   if (it == stored_.end() && main_only_ && !on_demand_.count(name)) {
     try {
       std::vector<std::string> one = {name};
-      auto got = zip::read_stored(path, &one);
+      auto got = reader_->read_stored(&one);
       // A damaged picture must not travel into an output: it is then read (and refused) by `part`.
       if (!got.empty() && zip::intact(got[0].second)) it = stored_.emplace(name, std::move(got[0].second)).first;
-    } catch (const zip::ZipError&) {
+    } catch (const zip::ZipError& e) {
       // read as plain bytes instead, or found missing, by `part`
+      if (e.kind() == zip::ZipErrorKind::Changed) changed_ = true;
     }
   }
   return it == stored_.end() ? nullptr : &it->second;
 }
 
 void Document::set_part(const std::string& name, std::string bytes) {
-  if (name == MAIN_RELS) {
+  if (name == main_rels) {
     // the new bytes replace whatever add_rel collected
     rels_dirty_ = false;
     rels_doc_.reset();
@@ -108,14 +183,19 @@ void Document::load(std::vector<zip::Entry>& entries) {
   bool have_main = false;
   for (auto& e : entries) {
     names.push_back(e.name);
-    if (e.name == MAIN_PART) {
+    if (e.name == main_part) {
       doc_raw = std::move(e.data);
       have_main = true;
     } else {
       parts[e.name] = std::move(e.data);
     }
   }
-  if (!have_main) throw PackageError(PackageErrorKind::MissingMain, "not a Word document (missing word/document.xml)");
+  if (!have_main) throw PackageError(PackageErrorKind::MissingMain, "not a Word document (missing " + main_part + ")");
+  try {
+    xml::check_markup(doc_raw);  // before any work on the text
+  } catch (const xml::XmlError& e) {
+    throw PackageError(PackageErrorKind::TooLarge, main_part + ": " + e.what());
+  }
 
   // The root start tag as written, for declarations that only attribute values name.
   if (auto tag = xml::root_start_tag(doc_raw); xml::starts_with_name(tag, "w:document"))
@@ -128,13 +208,13 @@ void Document::load(std::vector<zip::Entry>& entries) {
   try {
     xml::parse_in_place(xml, doc_raw);  // doc_raw becomes the tree's storage
   } catch (const xml::XmlError& e) {
-    throw PackageError(e.kind() == xml::XmlErrorKind::TooDeep ? PackageErrorKind::TooLarge : PackageErrorKind::Xml,
-                       std::string(MAIN_PART) + ": " + e.what());
+    throw PackageError(e.kind() != xml::XmlErrorKind::Parse ? PackageErrorKind::TooLarge : PackageErrorKind::Xml,
+                       main_part + ": " + e.what());
   }
   root = xml.document_element();
   body = root.child("w:body");
 
-  if (auto it = parts.find(MAIN_RELS); it != parts.end() && !it->second.empty()) {
+  if (auto it = parts.find(main_rels); it != parts.end() && !it->second.empty()) {
     pugi::xml_document rd;
     try {
       xml::parse(rd, it->second);
@@ -196,13 +276,13 @@ void Document::save(const std::string& out_path) {
   relink_stashed_links();
   relink_stashed_images();
   flush_rels();
-  zip::Deflater deflater(MAIN_PART);
+  zip::Deflater deflater(main_part);
   write_main_part([&](std::string_view piece) { deflater.write(piece); });
   zip::Entry main = deflater.finish();
   std::vector<const zip::Entry*> order;
   std::vector<std::unique_ptr<zip::Entry>> holders;
   for (const auto& n : names) {
-    if (n == MAIN_PART) {
+    if (n == main_part) {
       order.push_back(&main);
       continue;
     }
@@ -241,7 +321,7 @@ void Document::save(const std::string& out_path) {
 
 std::string Document::add_rel(const std::string& reltype, const std::string& target, bool external) {
   if (!rels_root_) {
-    auto it = parts.find(MAIN_RELS);
+    auto it = parts.find(main_rels);
     if (it != parts.end() && !it->second.empty()) {
       xml::parse(rels_doc_, it->second);  // throws on a broken part; save then fails
       rels_root_ = rels_doc_.document_element();
@@ -262,7 +342,7 @@ std::string Document::add_rel(const std::string& reltype, const std::string& tar
   if (external) rel.append_attribute("TargetMode") = "External";
   xml::register_namespace("", xml::NS_PKG_REL);
   rels_dirty_ = true;
-  if (std::find(names.begin(), names.end(), MAIN_RELS) == names.end()) names.push_back(MAIN_RELS);
+  if (std::find(names.begin(), names.end(), main_rels) == names.end()) names.push_back(main_rels);
   return id;
 }
 
@@ -272,9 +352,9 @@ void Document::flush_rels() const {
   xml::register_namespace("", xml::NS_PKG_REL);
   // Caching the part's text: the Document's content does not change.
   auto& self = const_cast<Document&>(*this);
-  self.parts[MAIN_RELS] = xml_decl_lf() + xml::serialize(rels_root_);
-  stored_.erase(MAIN_RELS);
-  on_demand_.erase(MAIN_RELS);
+  self.parts[main_rels] = xml_decl_lf() + xml::serialize(rels_root_);
+  stored_.erase(main_rels);
+  on_demand_.erase(main_rels);
 }
 
 void Document::ensure_content_type(const std::string& ext) {

@@ -17,7 +17,7 @@
 
 namespace qv::docx_io {
 
-enum class PackageErrorKind { NotZip, Damaged, MissingMain, Xml, Io, TooLarge };
+enum class PackageErrorKind { NotZip, Damaged, MissingMain, Xml, Io, TooLarge, Changed };
 
 // Failure to open a package. Saving raises the file-system or archive failure unchanged.
 class PackageError : public std::runtime_error {
@@ -39,6 +39,8 @@ class SaveError : public std::runtime_error {
   bool permission_;
 };
 
+// The usual names of the main part and its relationships; a package's own are those
+// its package relationships name (Document::main_part).
 inline constexpr const char* MAIN_PART = "word/document.xml";
 inline constexpr const char* MAIN_RELS = "word/_rels/document.xml.rels";
 inline constexpr const char* CONTENT_TYPES = "[Content_Types].xml";
@@ -51,7 +53,8 @@ class Document {
   // Reads the whole package. Throws PackageError.
   explicit Document(const std::string& path);
   // Reads only the main part (and its relationships): enough to judge a picked file or
-  // read a source without inflating pictures, which `part` reads when asked. Its tree
+  // read a source without inflating pictures, which `part` reads when asked from the file
+  // as it was opened (it stays open while the Document lives). Its tree
   // leaves out table and cell layout properties (w:tblPr, w:tblGrid, w:tcPr). Such a
   // Document must not be saved.
   struct MainOnly {};
@@ -71,6 +74,12 @@ class Document {
   void save(const std::string& out_path);
   // A part's bytes, or nullptr when there is no such part (or it cannot be read).
   const std::string* part(const std::string& name) const;
+  // A package opened MainOnly whose file was modified, replaced or removed since it was
+  // opened (what was read still comes from one version of it). Always false otherwise.
+  bool changed() const;
+  // The folder of the main part, with its slash ("word/"): its relationship targets are
+  // relative to it.
+  std::string main_dir() const;
   // A part's Deflate stream as the package stores it (nullptr when it is stored
   // otherwise or not there). Copying it to another package costs no compression.
   const zip::Stored* stored_part(const std::string& name) const;
@@ -85,7 +94,8 @@ class Document {
   // Rich-content operations (defined with the rich content transfer).
   // New external hyperlink relationship to `url`; returns its id.
   std::string add_hyperlink(const std::string& url);
-  // New picture part "word/media/qvimg<n>.<ext>" with its content type; returns the relationship id.
+  // New picture part "media/qvimg<n>.<ext>" beside the main part ("word/media/..."), with
+  // its content type; returns the relationship id.
   std::string add_image(const std::string& data, const std::string& ext);
   // The same for a picture held as another package stores it; it is written as those bytes.
   std::string add_image(const zip::Stored& stored, const std::string& ext);
@@ -97,6 +107,10 @@ class Document {
   void relink_stashed_images();
 
   std::string path;
+  // The office document the package relationships name ("word/document.xml" as a rule),
+  // and its relationships part.
+  std::string main_part = MAIN_PART;
+  std::string main_rels = MAIN_RELS;
   // Every entry but the main part (a carried picture only once the package is saved and
   // opened again). Read through `part`; change through `set_part`.
   std::map<std::string, std::string> parts;
@@ -109,6 +123,7 @@ class Document {
   std::map<std::string, std::string> rels;   // id -> target, as opened
 
  private:
+  void open(bool main_only);
   void load(std::vector<qv::zip::Entry>& entries);
   void add_root_declarations(std::string& first_piece) const;
   // Writes the relationships that add_rel collected into their part.
@@ -117,6 +132,8 @@ class Document {
   bool main_only_ = false;
   // Parts a MainOnly package read on demand (nullopt: not there).
   mutable std::map<std::string, std::optional<std::string>> on_demand_;
+  std::unique_ptr<qv::zip::Reader> reader_;  // MainOnly: the file as opened
+  mutable bool changed_ = false;
   // The stored Deflate streams of the parts not replaced since opening, and of carried pictures.
   mutable std::map<std::string, zip::Stored> stored_;
   // The relationships part as a tree while links and pictures are added (its ids in a

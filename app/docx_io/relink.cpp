@@ -4,6 +4,7 @@
 #include "docx_io/settings.h"
 #include "docx_io/text.h"
 #include "docx_io/xml.h"
+#include "util/zip.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,22 +22,23 @@ std::string Document::new_image_name(const std::string& ext) const {
   auto taken = [&](const std::string& name) {
     return parts.count(name) || stored_.count(name) || std::find(names.begin(), names.end(), name) != names.end();
   };
-  while (taken("word/media/qvimg" + std::to_string(n) + "." + ext)) ++n;
+  while (taken(main_dir() + "media/qvimg" + std::to_string(n) + "." + ext)) ++n;
   return "media/qvimg" + std::to_string(n) + "." + ext;
 }
 
 std::string Document::add_image(const std::string& data, const std::string& ext) {
   std::string leaf = new_image_name(ext);
-  set_part("word/" + leaf, data);
+  set_part(main_dir() + leaf, data);
   ensure_content_type(ext);
   return add_rel(REL_IMAGE, leaf);
 }
 
 std::string Document::add_image(const zip::Stored& stored, const std::string& ext) {
   std::string leaf = new_image_name(ext);
-  set_part("word/" + leaf, {});
-  parts.erase("word/" + leaf);  // held as stored only; `part` inflates it if asked
-  stored_["word/" + leaf] = stored;
+  const std::string name = main_dir() + leaf;
+  set_part(name, {});
+  parts.erase(name);  // held as stored only; `part` inflates it if asked
+  stored_[name] = stored;
   ensure_content_type(ext);
   return add_rel(REL_IMAGE, leaf);
 }

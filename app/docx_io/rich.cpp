@@ -67,13 +67,14 @@ void remove_all(std::vector<Node> doomed) {
   for (Node n : set) n.parent().remove_child(n);
 }
 
-// The package part a picture relationship's target names, or "" when it lies outside the package.
-std::string part_name(const std::string& target) {
+// The package part a picture relationship's target names, relative to the main part's
+// folder `dir` ("word/"), or "" when it lies outside the package.
+std::string part_name(const std::string& dir, const std::string& target) {
   std::string t = target;
   if (!t.empty() && t[0] == '/') {
     t.erase(0, t.find_first_not_of('/'));
-  } else if (!text::starts_with(t, "word/")) {
-    t = "word/" + t;
+  } else if (!text::starts_with(t, dir)) {
+    t = dir + t;
   }
   std::vector<std::string> segs;
   for (const auto& s : text::split(t, "/")) {
@@ -132,6 +133,7 @@ model::RichText cell_paragraphs(Node tc, const Rels& rels, KeepUrls keep_urls) {
     capture(copy, rels, keep_urls);
     out.paragraphs.push_back(copy);
   }
+  strip_outside_fields(out.paragraphs);
   return out;
 }
 
@@ -145,6 +147,7 @@ model::Rich sdt_paragraphs(Node sdt, const Rels& rels, KeepUrls keep_urls) {
     out.paragraphs.push_back(copy);
   }
   if (out.empty()) return std::nullopt;
+  strip_outside_fields(out.paragraphs);
   return out;
 }
 
@@ -206,6 +209,7 @@ PressLinks extract_press_links(Node container, const Rels& rels) {
     for (const auto& u : link_urls) add(u);
     for (const auto& u : bare_urls) add(u);
   }
+  strip_outside_fields(out.narrative.paragraphs);
   auto& ps = out.narrative.paragraphs;
   while (!ps.empty() && text::trim(text_of(ps.back())).empty()) ps.pop_back();
   return out;
@@ -316,7 +320,7 @@ void stash_images(Node p, const Rels& rels) {
       e.remove_attribute(ref_name);
       continue;
     }
-    std::string part = part_name(target);
+    std::string part = part_name(src->main_dir(), target);
     // A deflated picture travels as its package stored it: never inflated or compressed again.
     const zip::Stored* stored = part.empty() ? nullptr : src->stored_part(part);
     const std::string* bytes = stored || part.empty() ? nullptr : src->part(part);
@@ -327,6 +331,89 @@ void stash_images(Node p, const Rels& rels) {
     set_attr(e, QV_IMG, id.c_str());
     e.remove_attribute(ref_name);
   }
+}
+
+namespace {
+
+// The field's kind is its first word, in any letter case.
+bool reaches_outside(std::string_view instr) {
+  size_t b = instr.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return false;
+  size_t e = instr.find_first_of(" \t\r\n\"\\", b);
+  std::string word = text::upper(std::string(instr.substr(b, e == std::string_view::npos ? e : e - b)));
+  static const std::set<std::string, std::less<>> kinds = {"DDE",    "DDEAUTO", "INCLUDETEXT", "INCLUDEPICTURE",
+                                                           "INCLUDE", "IMPORT", "LINK"};
+  return kinds.count(word) > 0;
+}
+
+std::string own_text(Node n) {
+  std::string out;
+  for (Node c = n.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+  return out;
+}
+
+}  // namespace
+
+void strip_outside_fields(const std::vector<Node>& paragraphs) {
+  std::uint64_t& count = settings().stripped_fields;
+  std::vector<Node> doomed;
+  // Simple fields: the element gives way to its result, innermost first.
+  for (Node p : paragraphs) {
+    auto simple = iter(p, "w:fldSimple");
+    for (auto it = simple.rbegin(); it != simple.rend(); ++it) {
+      Node f = *it;
+      if (!reaches_outside(f.attribute("w:instr").value())) continue;
+      Node parent = f.parent();
+      while (Node c = f.first_child()) parent.insert_move_before(c, f);
+      parent.remove_child(f);
+      ++count;
+    }
+  }
+  // Complex fields: begin, instruction, separate, result, end, in the runs' content.
+  // Everything from begin to separate (nested fields of the instruction included) goes
+  // with the end mark; the result stays.
+  struct Frame {
+    size_t from;  // index in `seen` of its begin mark
+    std::string instr;
+    bool in_instr = true;
+    bool outside = false;
+  };
+  std::vector<Frame> open;
+  std::vector<Node> seen;
+  auto close_instr = [&](Frame& f) {
+    f.in_instr = false;
+    f.outside = reaches_outside(f.instr);
+    if (!f.outside) return;
+    doomed.insert(doomed.end(), seen.begin() + static_cast<std::ptrdiff_t>(f.from), seen.end());
+    ++count;
+  };
+  for (Node p : paragraphs)
+    for (Node r : iter(p, "w:r"))
+      for (Node c = r.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element || is(c, "w:rPr")) continue;
+        if (is(c, "w:fldChar")) {
+          std::string_view type = c.attribute("w:fldCharType").value();
+          if (type == "begin") {
+            open.push_back(Frame{seen.size()});
+            seen.push_back(c);
+            continue;
+          }
+          if (open.empty()) continue;  // a stray mark: not ours to judge
+          Frame& f = open.back();
+          seen.push_back(c);
+          if (f.in_instr && (type == "separate" || type == "end")) close_instr(f);
+          else if (type == "end" && f.outside) doomed.push_back(c);
+          if (type == "end") open.pop_back();
+          continue;
+        }
+        if (is(c, "w:instrText") && !open.empty() && open.back().in_instr) open.back().instr += own_text(c);
+        seen.push_back(c);
+      }
+  // A field cut off by the end of the answer: judged on what it showed so far.
+  for (Frame& f : open)
+    if (f.in_instr) close_instr(f);
+  remove_all(std::move(doomed));
 }
 
 void drop_foreign_references(Node p) {

@@ -65,5 +65,10 @@ void strip_shading(Node p);
 void stash_images(Node p, const Rels& rels);
 // Removes every remaining reference into the source package that cannot travel.
 void drop_foreign_references(Node p);
+// Fields that would make Word fetch or run something from outside the document (DDE,
+// DDEAUTO, INCLUDETEXT, INCLUDEPICTURE and their older names, LINK) become their
+// displayed result, in simple and complex form; a complex field may span the paragraphs,
+// given in order. Each one is counted in the settings' stripped-field count.
+void strip_outside_fields(const std::vector<Node>& paragraphs);
 
 }  // namespace qv::docx_io

@@ -51,6 +51,9 @@ struct Context {
   // Stash id ("qvimg7") -> picture, for the pictures captured in this conversion.
   std::map<std::string, StashedImage> img_stash;
   std::uint64_t img_seq = 0;
+  // Fields that reach outside the document, stripped from captured answers since the
+  // conversion last took the count.
+  std::uint64_t stripped_fields = 0;
   // Last content-control id issued; the first new id is "800000001".
   std::uint64_t id_counter = 800000000;
   // While on, a capture marks pictures without reading them: an output read back to be

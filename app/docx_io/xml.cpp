@@ -367,12 +367,27 @@ void check(const pugi::xml_parse_result& res) {
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata;
 }  // namespace
 
+void check_markup(std::string_view bytes) {
+  if (bytes.size() > kMaxPartBytes)
+    throw XmlError(XmlErrorKind::TooLarge, "XML part too large: more than " + std::to_string(kMaxPartBytes >> 20) + " MiB");
+  size_t n = 0;
+  for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(bytes.data() + bytes.size() - p)))); ++p)
+    ++n;
+  for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(bytes.data() + bytes.size() - p)))); ++p)
+    ++n;
+  if (n > kMaxMarkup)
+    throw XmlError(XmlErrorKind::TooLarge,
+                   "XML part too large: more than " + std::to_string(kMaxMarkup) + " tags and attributes");
+}
+
 void parse(pugi::xml_document& doc, std::string_view bytes) {
+  check_markup(bytes);
   check(doc.load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_utf8));
   resolve_names(doc, known_utf8(bytes));
 }
 
 void parse_in_place(pugi::xml_document& doc, std::string& buffer) {
+  check_markup(buffer);
   bool utf8 = known_utf8(buffer);  // before the parse rewrites the buffer
   check(doc.load_buffer_inplace(buffer.data(), buffer.size(), kParseFlags, pugi::encoding_utf8));
   resolve_names(doc, utf8);

@@ -88,7 +88,7 @@ void register_all_namespaces(std::string_view xml_bytes);
 
 // ---- parsing and serialising
 
-enum class XmlErrorKind { Parse, TooDeep };
+enum class XmlErrorKind { Parse, TooDeep, TooLarge };
 
 class XmlError : public std::runtime_error {
  public:
@@ -104,10 +104,22 @@ class XmlError : public std::runtime_error {
 
 // Deeper trees are refused: every walk over a tree then has a bounded depth.
 inline constexpr int kMaxDepth = 400;
+// A tree costs far more than its text (a node is 64 bytes, "<a/>" is four), so a part is
+// refused before parsing when its markup could build more nodes than this: every '<'
+// and every '=' counted. About 20 times the largest real form, and a tree of at most a
+// few hundred megabytes that parses well within a second.
+inline constexpr size_t kMaxMarkup = 3000000;
+// And a parsed part's text, which readers copy and case-map whole, is bounded too.
+inline constexpr size_t kMaxPartBytes = size_t(64) << 20;
+
+// Throws XmlError(TooLarge) when the part passes kMaxPartBytes or its markup kMaxMarkup. Cheap (a scan);
+// parse does it too, but a caller that works on the text first calls it before that work.
+void check_markup(std::string_view bytes);
 
 // Parses `bytes` into `doc` (white-space-only character data kept, no entity expansion,
 // comments and processing instructions dropped) and renames every element and
-// attribute to its alias form; namespace declarations leave the tree. Throws XmlError.
+// attribute to its alias form; namespace declarations leave the tree. Throws XmlError
+// (TooLarge past kMaxPartBytes or kMaxMarkup, TooDeep past kMaxDepth).
 void parse(pugi::xml_document& doc, std::string_view bytes);
 // The same, parsing in place: `buffer` is consumed (its bytes become the tree's storage)
 // and must outlive `doc`. Saves a copy of large parts.

@@ -102,14 +102,19 @@ struct Opened {
   std::optional<std::string> format;
 };
 
-Opened open_sheet(const std::string& path) {
+// A source is only read: its sheets come from the file as they are needed.
+Opened open_sheet(const std::string& path, const char* which) {
   // A part that does not parse shows up only when a sheet is first read.
   try {
     Opened o;
-    o.wb = std::make_unique<xlsx_io::Workbook>(path);
+    if (std::string_view(which) == "SOURCE")
+      o.wb = std::make_unique<xlsx_io::Workbook>(path, xlsx_io::Workbook::ReadOnly{});
+    else
+      o.wb = std::make_unique<xlsx_io::Workbook>(path);
     o.format = referee_format(*o.wb);
     return o;
-  } catch (const xlsx_io::WorkbookError&) {
+  } catch (const xlsx_io::WorkbookError& e) {
+    if (e.kind() == xlsx_io::WorkbookErrorKind::TooLarge) throw convert::ConvertError(convert::too_large_message(which));
     throw convert::ConvertError(MSG_OPEN);
   }
 }
@@ -241,7 +246,7 @@ std::vector<std::string> dropped_fields(const std::vector<Referee>& referees, co
 
 std::optional<std::string> referee_format_path(const std::string& path) {
   try {
-    xlsx_io::Workbook wb(path);
+    xlsx_io::Workbook wb(path, xlsx_io::Workbook::ReadOnly{});
     return referee_format(wb);
   } catch (const std::exception&) {
     return std::nullopt;
@@ -260,7 +265,7 @@ std::optional<size_t> count_referees_path(const std::string& path) {
 
 std::pair<std::string, std::vector<Referee>> read_path(const std::string& path) {
   if (!xlsx_io::is_xlsx(path)) throw convert::ConvertError(MSG_OPEN);
-  Opened o = open_sheet(path);
+  Opened o = open_sheet(path, "SOURCE");
   if (!o.format) throw convert::ConvertError(MSG_SOURCE);
   return {*o.format, read(*o.wb)};
 }
@@ -279,8 +284,8 @@ nlohmann::ordered_json to_json(const std::vector<Referee>& referees) {
 convert::ReportRecord convert_referees(const std::string& source_path, const std::string& target_path,
                                        const std::string& output_path) {
   if (!xlsx_io::is_xlsx(source_path) || !xlsx_io::is_xlsx(target_path)) throw convert::ConvertError(MSG_NOT_XLSX);
-  Opened src = open_sheet(source_path);
-  Opened tgt = open_sheet(target_path);
+  Opened src = open_sheet(source_path, "SOURCE");
+  Opened tgt = open_sheet(target_path, "TARGET");
   if (!src.format) throw convert::ConvertError(MSG_SOURCE);
   if (!tgt.format) throw convert::ConvertError(MSG_TARGET);
   const std::string& sf = *src.format;

@@ -5,8 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <unordered_set>
+#include <unordered_map>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace qv::zip {
 
@@ -31,114 +39,219 @@ std::string archive_error(::zip_t* z) {
   return s ? s : "archive error";
 }
 
-Archive open_read(const std::string& path) {
-  int err = 0;
-  ::zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
-  if (!z) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, err);
-    std::string msg = path + ": " + zip_error_strerror(&ze);
-    zip_error_fini(&ze);
-    if (err == ZIP_ER_NOZIP || err == ZIP_ER_INCONS) throw ZipError(ZipErrorKind::NotZip, msg);
-    if (err == ZIP_ER_OPEN || err == ZIP_ER_READ || err == ZIP_ER_NOENT || err == ZIP_ER_SEEK)
-      throw ZipError(ZipErrorKind::Io, msg);
-    throw ZipError(ZipErrorKind::Damaged, msg);
-  }
-  return Archive(z);
+ZipError open_error(const std::string& path, int err) {
+  zip_error_t ze;
+  zip_error_init_with_code(&ze, err);
+  std::string msg = path + ": " + zip_error_strerror(&ze);
+  zip_error_fini(&ze);
+  if (err == ZIP_ER_NOZIP || err == ZIP_ER_INCONS) return ZipError(ZipErrorKind::NotZip, msg);
+  if (err == ZIP_ER_OPEN || err == ZIP_ER_READ || err == ZIP_ER_NOENT || err == ZIP_ER_SEEK)
+    return ZipError(ZipErrorKind::Io, msg);
+  return ZipError(ZipErrorKind::Damaged, msg);
 }
+
+// What tells one version of a file from another.
+struct Identity {
+  uint64_t dev = 0, ino = 0, size = 0;
+  int64_t mtime_ns = 0;
+  bool operator==(const Identity& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime_ns == o.mtime_ns;
+  }
+};
+
+#ifndef _WIN32
+Identity identity_of(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+#endif
 
 }  // namespace
 
+struct Reader::State {
+  std::string path;
+  Limits limits;
+  Archive z;
+  std::vector<std::string> names;
+  std::unordered_map<std::string, zip_uint64_t> index;
+  uint64_t total = 0;
+  int fd = -1;  // owned by the archive's source
+  Identity opened;
+};
+
+Reader::Reader(const std::string& path, const Limits& limits) : s_(std::make_unique<State>()) {
+  s_->path = path;
+  s_->limits = limits;
+#ifdef _WIN32
+  int err = 0;
+  ::zip_t* raw = zip_open(path.c_str(), ZIP_RDONLY, &err);
+  if (!raw) throw open_error(path, err);
+  s_->z.reset(raw);
+#else
+  // Opened here rather than by name inside libzip: a FIFO or device must not block the
+  // open, and the descriptor tells later whether the file changed.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw ZipError(ZipErrorKind::Io, path + ": " + std::strerror(errno), errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw ZipError(ZipErrorKind::Io, path + ": not a regular file");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  s_->opened = identity_of(st);
+  FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    ::close(fd);
+    throw ZipError(ZipErrorKind::Io, path + ": " + std::strerror(errno), errno);
+  }
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* src = zip_source_filep_create(f, 0, -1, &ze);  // takes the stream on success
+  if (!src) {
+    std::fclose(f);
+    zip_error_fini(&ze);
+    throw ZipError(ZipErrorKind::Io, path + ": cannot read");
+  }
+  ::zip_t* raw = zip_open_from_source(src, ZIP_RDONLY, &ze);
+  if (!raw) {
+    int err = zip_error_code_zip(&ze);
+    zip_error_fini(&ze);
+    zip_source_free(src);
+    throw open_error(path, err);
+  }
+  zip_error_fini(&ze);
+  s_->z.reset(raw);
+  s_->fd = fd;
+#endif
+  zip_int64_t n = zip_get_num_entries(s_->z.get(), 0);
+  if (n < 0) throw ZipError(ZipErrorKind::Damaged, path + ": cannot list entries");
+  if (static_cast<uint64_t>(n) > limits.max_entries) throw ZipError(ZipErrorKind::TooLarge, path + ": too many entries");
+  s_->names.reserve(static_cast<size_t>(n));
+  for (zip_int64_t i = 0; i < n; ++i) {
+    const char* name = zip_get_name(s_->z.get(), static_cast<zip_uint64_t>(i), 0);
+    if (!name) throw ZipError(ZipErrorKind::Damaged, path + ": " + archive_error(s_->z.get()));
+    if (!s_->index.emplace(name, static_cast<zip_uint64_t>(i)).second)
+      throw ZipError(ZipErrorKind::Damaged, path + ": duplicate entry " + name);
+    s_->names.emplace_back(name);
+  }
+}
+
+Reader::~Reader() = default;
+
+const std::vector<std::string>& Reader::names() const { return s_->names; }
+
+bool Reader::has(const std::string& name) const { return s_->index.count(name) > 0; }
+
+bool Reader::unchanged() const {
+#ifdef _WIN32
+  return true;
+#else
+  struct stat now, at_path;
+  return ::fstat(s_->fd, &now) == 0 && identity_of(now) == s_->opened && ::stat(s_->path.c_str(), &at_path) == 0 &&
+         identity_of(at_path) == s_->opened;
+#endif
+}
+
+std::optional<std::string> Reader::read(const std::string& name, uint64_t max_size) {
+  auto it = s_->index.find(name);
+  if (it == s_->index.end()) return std::nullopt;
+  const std::string& path = s_->path;
+  ::zip_t* z = s_->z.get();
+  auto changed = [&] {
+#ifndef _WIN32
+    struct stat now;
+    if (::fstat(s_->fd, &now) == 0 && identity_of(now) == s_->opened) return;
+    throw ZipError(ZipErrorKind::Changed, path + ": the file changed while it was being read");
+#endif
+  };
+  changed();
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(z, it->second, 0, &st) != 0)
+    throw ZipError(ZipErrorKind::Damaged, path + ": " + archive_error(z));
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+    throw ZipError(ZipErrorKind::Damaged, path + ": encrypted entry " + name);
+  const Limits& limits = s_->limits;
+  uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+  if (size > std::min(max_size, limits.max_entry_size) || s_->total + size > limits.max_total_size)
+    throw ZipError(ZipErrorKind::TooLarge, path + ": entry " + name + " is too large when uncompressed");
+  // The declared size is only a claim; compressed data that cannot hold it is refused
+  // before anything is set aside for it (Deflate expands at most about 1032 to 1).
+  uint64_t comp = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+  if (st.valid & ZIP_STAT_COMP_METHOD) {
+    if ((st.comp_method == ZIP_CM_STORE && size != comp) ||
+        (st.comp_method == ZIP_CM_DEFLATE && size / 1032 > comp + 1024))
+      throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": size mismatch");
+  }
+  File f(zip_fopen_index(z, it->second, 0));
+  if (!f) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": " + archive_error(z));
+  std::string data;
+  // Memory follows what actually arrives, up to the declared size and never past it.
+  data.reserve(static_cast<size_t>(std::min<uint64_t>(size, std::max<uint64_t>(comp * 8, 1 << 20))));
+  constexpr uint64_t kChunk = 1 << 20;
+  while (data.size() < size) {
+    size_t at = data.size();
+    uint64_t want = std::min<uint64_t>(kChunk, size - at);
+    data.resize(at + static_cast<size_t>(want));
+    zip_int64_t r = zip_fread(f.get(), data.data() + at, want);
+    if (r < 0) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": " + zip_file_strerror(f.get()));
+    data.resize(at + static_cast<size_t>(r));
+    if (r == 0) break;
+  }
+  if (data.size() != size) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": truncated entry");
+  // A further read must find the end; anything else means the header lied about the size.
+  char extra;
+  if (zip_fread(f.get(), &extra, 1) != 0) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": size mismatch");
+  changed();
+  s_->total += size;
+  return data;
+}
+
+std::vector<Entry> Reader::read_all() {
+  std::vector<Entry> out;
+  out.reserve(s_->names.size());
+  for (const auto& n : s_->names) out.push_back(Entry{n, *read(n)});
+  return out;
+}
+
 bool has_entry(const std::string& path, const std::string& name) {
   try {
-    auto z = open_read(path);
-    return zip_name_locate(z.get(), name.c_str(), 0) >= 0;
+    return Reader(path).has(name);
   } catch (const ZipError&) {
     return false;
   }
 }
 
-namespace {
-std::vector<Entry> read_entries(const std::string& path, const Limits& limits, const std::vector<std::string>* only);
-}
-
-std::vector<Entry> read_all(const std::string& path, const Limits& limits) { return read_entries(path, limits, nullptr); }
+std::vector<Entry> read_all(const std::string& path, const Limits& limits) { return Reader(path, limits).read_all(); }
 
 std::vector<Entry> read_some(const std::string& path, const std::vector<std::string>& names, const Limits& limits) {
-  return read_entries(path, limits, &names);
-}
-
-namespace {
-std::vector<Entry> read_entries(const std::string& path, const Limits& limits, const std::vector<std::string>* only) {
-  auto z = open_read(path);
-  zip_int64_t n = zip_get_num_entries(z.get(), 0);
-  if (n < 0) throw ZipError(ZipErrorKind::Damaged, path + ": cannot list entries");
-  if (static_cast<uint64_t>(n) > limits.max_entries)
-    throw ZipError(ZipErrorKind::TooLarge, path + ": too many entries");
+  Reader r(path, limits);
   std::vector<Entry> out;
-  out.reserve(static_cast<size_t>(n));
-  std::unordered_set<std::string> seen;
-  uint64_t total = 0;
-  for (zip_int64_t i = 0; i < n; ++i) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-      throw ZipError(ZipErrorKind::Damaged, path + ": " + archive_error(z.get()));
-    Entry e;
-    e.name = st.name;
-    if (!seen.insert(e.name).second) throw ZipError(ZipErrorKind::Damaged, path + ": duplicate entry " + e.name);
-    if (only && std::find(only->begin(), only->end(), e.name) == only->end()) continue;
-    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-      throw ZipError(ZipErrorKind::Damaged, path + ": encrypted entry " + e.name);
-    uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-    if (size > limits.max_entry_size || total + size > limits.max_total_size)
-      throw ZipError(ZipErrorKind::TooLarge, path + ": entry " + e.name + " is too large when uncompressed");
-    File f(zip_fopen_index(z.get(), static_cast<zip_uint64_t>(i), 0));
-    if (!f) throw ZipError(ZipErrorKind::Damaged, path + ": " + e.name + ": " + archive_error(z.get()));
-    e.data.resize(static_cast<size_t>(size));
-    uint64_t got = 0;
-    while (got < size) {
-      zip_int64_t r = zip_fread(f.get(), e.data.data() + got, size - got);
-      if (r < 0) throw ZipError(ZipErrorKind::Damaged, path + ": " + e.name + ": " + zip_file_strerror(f.get()));
-      if (r == 0) break;
-      got += static_cast<uint64_t>(r);
-    }
-    if (got != size) throw ZipError(ZipErrorKind::Damaged, path + ": " + e.name + ": truncated entry");
-    // A further read must find the end; anything else means the header lied about the size.
-    char extra;
-    zip_int64_t r = zip_fread(f.get(), &extra, 1);
-    if (r != 0) throw ZipError(ZipErrorKind::Damaged, path + ": " + e.name + ": size mismatch");
-    total += size;
-    out.push_back(std::move(e));
-  }
+  for (const auto& n : r.names())
+    if (std::find(names.begin(), names.end(), n) != names.end()) out.push_back(Entry{n, *r.read(n)});
   return out;
 }
-}  // namespace
 
-std::vector<std::pair<std::string, Stored>> read_stored(const std::string& path, const std::vector<std::string>* names,
-                                                        const Limits& limits) {
-  auto z = open_read(path);
-  zip_int64_t n = zip_get_num_entries(z.get(), 0);
-  if (n < 0) throw ZipError(ZipErrorKind::Damaged, path + ": cannot list entries");
-  if (static_cast<uint64_t>(n) > limits.max_entries)
-    throw ZipError(ZipErrorKind::TooLarge, path + ": too many entries");
+std::vector<std::pair<std::string, Stored>> Reader::read_stored(const std::vector<std::string>* names) {
+  const std::string& path = s_->path;
+  const Limits& limits = s_->limits;
+  ::zip_t* z = s_->z.get();
   std::vector<std::pair<std::string, Stored>> out;
   uint64_t total = 0;
-  for (zip_int64_t i = 0; i < n; ++i) {
+  for (zip_uint64_t i = 0; i < s_->names.size(); ++i) {
+    const std::string& name = s_->names[i];
+    if (names && std::find(names->begin(), names->end(), name) == names->end()) continue;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-      throw ZipError(ZipErrorKind::Damaged, path + ": " + archive_error(z.get()));
-    std::string name = st.name;
-    if (names && std::find(names->begin(), names->end(), name) == names->end()) continue;
+    if (zip_stat_index(z, i, 0, &st) != 0) throw ZipError(ZipErrorKind::Damaged, path + ": " + archive_error(z));
     const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
     if ((st.valid & need) != need || st.comp_method != ZIP_CM_DEFLATE) continue;
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) continue;
     if (st.size > limits.max_entry_size || st.comp_size > limits.max_entry_size ||
         total + st.comp_size > limits.max_total_size)
       throw ZipError(ZipErrorKind::TooLarge, path + ": entry " + name + " is too large");
-    File f(zip_fopen_index(z.get(), static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED));
-    if (!f) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": " + archive_error(z.get()));
+    File f(zip_fopen_index(z, i, ZIP_FL_COMPRESSED));
+    if (!f) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": " + archive_error(z));
     auto bytes = std::make_shared<std::string>(static_cast<size_t>(st.comp_size), '\0');
     uint64_t got = 0;
     while (got < st.comp_size) {
@@ -149,9 +262,19 @@ std::vector<std::pair<std::string, Stored>> read_stored(const std::string& path,
     }
     if (got != st.comp_size) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": truncated entry");
     total += st.comp_size;
-    out.emplace_back(std::move(name), Stored{std::move(bytes), st.size, st.crc});
+    out.emplace_back(name, Stored{std::move(bytes), st.size, st.crc});
   }
+#ifndef _WIN32
+  struct stat now;
+  if (::fstat(s_->fd, &now) != 0 || !(identity_of(now) == s_->opened))
+    throw ZipError(ZipErrorKind::Changed, path + ": the file changed while it was being read");
+#endif
   return out;
+}
+
+std::vector<std::pair<std::string, Stored>> read_stored(const std::string& path, const std::vector<std::string>* names,
+                                                        const Limits& limits) {
+  return Reader(path, limits).read_stored(names);
 }
 
 bool intact(const Stored& s) {

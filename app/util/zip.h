@@ -12,7 +12,7 @@
 
 namespace qv::zip {
 
-enum class ZipErrorKind { NotZip, Damaged, Io, TooLarge };
+enum class ZipErrorKind { NotZip, Damaged, Io, TooLarge, Changed };
 
 class ZipError : public std::runtime_error {
  public:
@@ -27,11 +27,12 @@ class ZipError : public std::runtime_error {
   int sys_errno_;
 };
 
-// Bounds that keep a hostile archive from exhausting memory.
+// Bounds that keep a hostile archive from exhausting memory: with the XML layer's own
+// bound on a parsed part, opening any package stays well under a gigabyte.
 struct Limits {
   size_t max_entries = 20000;
-  uint64_t max_entry_size = uint64_t(256) << 20;  // 256 MiB uncompressed
-  uint64_t max_total_size = uint64_t(1) << 30;    // 1 GiB uncompressed
+  uint64_t max_entry_size = uint64_t(128) << 20;  // 128 MiB uncompressed
+  uint64_t max_total_size = uint64_t(256) << 20;  // 256 MiB uncompressed, all entries read
 };
 
 // An entry's Deflate stream as an archive stores it, shared by whoever holds it: a part
@@ -68,6 +69,35 @@ class Deflater {
   void write(std::string_view text);
   // The entry, ready for write_all. The Deflater is spent afterwards.
   Entry finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+// An archive held open for reading. Later reads see the file as it was opened, even when
+// its path is replaced or deleted meanwhile; a file changed in place is noticed and
+// refused (Changed) rather than mixed. Only regular files are opened. Every read keeps
+// to the limits, counted over the reader's life. Throws ZipError.
+class Reader {
+ public:
+  explicit Reader(const std::string& path, const Limits& limits = {});
+  ~Reader();
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // Entry names in central-directory order.
+  const std::vector<std::string>& names() const;
+  bool has(const std::string& name) const;
+  // The named entry, fully decompressed; nullopt when there is none. `max_size` bounds
+  // this entry below the limits (a part that will be parsed, say).
+  std::optional<std::string> read(const std::string& name, uint64_t max_size = UINT64_MAX);
+  // Every entry, in central-directory order.
+  std::vector<Entry> read_all();
+  // As the free read_stored below.
+  std::vector<std::pair<std::string, Stored>> read_stored(const std::vector<std::string>* names);
+  // The file at the path is still the one opened, and it was not modified since.
+  bool unchanged() const;
 
  private:
   struct State;

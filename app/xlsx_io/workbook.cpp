@@ -33,7 +33,7 @@ void parse_part(pugi::xml_document& doc, const std::string& name, std::string_vi
   try {
     xml::parse(doc, bytes);
   } catch (const xml::XmlError& e) {
-    throw WorkbookError(e.kind() == xml::XmlErrorKind::TooDeep ? WorkbookErrorKind::TooLarge : WorkbookErrorKind::Xml,
+    throw WorkbookError(e.kind() != xml::XmlErrorKind::Parse ? WorkbookErrorKind::TooLarge : WorkbookErrorKind::Xml,
                         name + ": " + e.what());
   }
 }
@@ -86,6 +86,11 @@ long long row_number(pugi::xml_node row, long long prev) {
 long cell_column(pugi::xml_node c, long prev) {
   long idx = col_to_idx(c.attribute("r").value());
   return idx >= 0 ? idx : prev + 1;
+}
+
+std::string_view local_of(std::string_view qname) {
+  size_t colon = qname.find(':');
+  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
 }
 
 // [start, end] of the first start tag whose local name is `local`; npos when none.
@@ -150,6 +155,24 @@ Workbook::Workbook(const std::string& p) : path(p) {
     names.push_back(e.name);
     contents[e.name] = std::move(e.data);
   }
+  load();
+}
+
+Workbook::Workbook(const std::string& p, ReadOnly) : path(p) {
+  try {
+    reader_ = std::make_unique<zip::Reader>(p);
+    names = reader_->names();
+    for (const char* member : {WORKBOOK, WORKBOOK_RELS, SHARED_STRINGS})
+      if (auto bytes = reader_->read(member, xml::kMaxPartBytes)) contents[member] = std::move(*bytes);
+  } catch (const zip::ZipError& e) {
+    throw WorkbookError(kind_of(e.kind()), e.what());
+  }
+  load();
+}
+
+Workbook::~Workbook() = default;
+
+void Workbook::load() {
   auto wb = contents.find(WORKBOOK);
   if (wb == contents.end())
     throw WorkbookError(WorkbookErrorKind::MissingWorkbook, "not a spreadsheet (missing xl/workbook.xml)");
@@ -186,10 +209,24 @@ Workbook::Parsed* Workbook::parsed(const std::string& sheet) {
   const std::string& member = sp->second;
   if (auto it = parsed_.find(member); it != parsed_.end()) return it->second.get();
   auto c = contents.find(member);
+  if (c == contents.end() && reader_) {
+    std::optional<std::string> bytes;
+    try {
+      bytes = reader_->read(member, xml::kMaxPartBytes);
+    } catch (const zip::ZipError& e) {
+      throw WorkbookError(kind_of(e.kind()), e.what());
+    }
+    if (bytes) c = contents.emplace(member, std::move(*bytes)).first;
+  }
   if (c == contents.end()) return nullptr;
   auto p = std::make_unique<Parsed>();
   parse_part(p->doc, member, c->second);
-  p->raw = c->second;
+  // Saving needs only the part's declarations and its root start tag from the text; the
+  // tree replaces the bytes.
+  for (const auto& [prefix, decl] : xml::prefixed_declarations(c->second)) p->decls += " " + decl;
+  auto [begin, end] = find_start_tag(c->second, local_of(p->doc.document_element().name()));
+  if (begin != std::string::npos) p->root_tag = c->second.substr(begin, end - begin);
+  contents.erase(c);
   parse_order_.push_back(member);
   return (parsed_[member] = std::move(p)).get();
 }
@@ -234,19 +271,20 @@ void Workbook::set_cell(const std::string& sheet, long long row_num, long col_id
   pugi::xml_node data = p->doc.document_element().child("x:sheetData");
   if (!data) return;
 
-  pugi::xml_node row, row_after;
-  long long prev_row = 0;
-  for (auto r : data.children("x:row")) {
-    prev_row = row_number(r, prev_row);
-    if (prev_row == row_num) {
-      row = r;
-      break;
-    }
-    if (prev_row > row_num && !row_after) row_after = r;
+  if (!p->indexed) {
+    long long prev_row = 0;
+    for (auto r : data.children("x:row")) p->row_index.emplace(prev_row = row_number(r, prev_row), r);
+    p->indexed = true;
   }
-  if (!row) {
-    row = row_after ? data.insert_child_before("x:row", row_after) : data.append_child("x:row");
+  pugi::xml_node row;
+  auto at = p->row_index.lower_bound(row_num);
+  if (at != p->row_index.end() && at->first == row_num) {
+    row = at->second;
+  } else {
+    // before the row with the next number, or at the end
+    row = at != p->row_index.end() ? data.insert_child_before("x:row", at->second) : data.append_child("x:row");
     row.append_attribute("r") = std::to_string(row_num).c_str();
+    p->row_index.emplace_hint(at, row_num, row);
   }
 
   pugi::xml_node cell, cell_after;
@@ -275,23 +313,19 @@ void Workbook::set_cell(const std::string& sheet, long long row_num, long col_id
 
 std::string Workbook::serialize_sheet(const Parsed& p) const {
   // The file's own prefixes, with the spreadsheet namespace as the default one.
-  xml::register_all_namespaces(p.raw);
+  xml::register_all_namespaces(p.decls);
   xml::register_namespace("", xml::NS_SML);
   pugi::xml_node root = p.doc.document_element();
   std::string s = xml::serialize(root);
 
-  std::string_view local = root.name();
-  if (size_t colon = local.find(':'); colon != std::string_view::npos) local.remove_prefix(colon + 1);
-  auto [old_begin, old_end] = find_start_tag(p.raw, local);
-  auto [new_begin, new_end] = find_start_tag(s, local);
-  if (old_begin != std::string::npos && new_begin != std::string::npos) {
+  auto [new_begin, new_end] = find_start_tag(s, local_of(root.name()));
+  if (!p.root_tag.empty() && new_begin != std::string::npos) {
     // Declarations that only attribute values name (mc:Ignorable) must survive.
     std::string_view new_tag(s.data() + new_begin, new_end - new_begin);
     std::vector<std::string> have;
     for (auto& [prefix, decl] : xml::prefixed_declarations(new_tag)) have.push_back(prefix);
     std::string extra;
-    for (auto& [prefix, decl] :
-         xml::prefixed_declarations(std::string_view(p.raw).substr(old_begin, old_end - old_begin))) {
+    for (auto& [prefix, decl] : xml::prefixed_declarations(p.root_tag)) {
       if (std::find(have.begin(), have.end(), prefix) != have.end()) continue;
       extra += " " + decl;
       have.push_back(prefix);
@@ -305,6 +339,7 @@ std::string Workbook::serialize_sheet(const Parsed& p) const {
 }
 
 void Workbook::save(const std::string& out_path) {
+  if (reader_) throw std::logic_error("a workbook opened for reading only cannot be saved");
   std::map<std::string, std::string> fresh;
   for (const auto& member : parse_order_) fresh[member] = serialize_sheet(*parsed_.at(member));
 

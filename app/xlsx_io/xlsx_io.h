@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+namespace qv::zip {
+class Reader;
+}
+
 namespace qv::xlsx_io {
 
 // A ZIP archive with an entry "xl/workbook.xml". Never throws.
@@ -46,6 +50,12 @@ class Workbook {
  public:
   // Reads the whole package, the shared strings and the sheet list. Throws WorkbookError.
   explicit Workbook(const std::string& path);
+  // Reads only the workbook, its relationships and the shared strings; a sheet is read
+  // from the file (held open) when first used. Enough to judge or read a sheet without
+  // inflating the rest. Such a Workbook must not be saved.
+  struct ReadOnly {};
+  Workbook(const std::string& path, ReadOnly);
+  ~Workbook();
   Workbook(const Workbook&) = delete;
   Workbook& operator=(const Workbook&) = delete;
 
@@ -68,14 +78,22 @@ class Workbook {
  private:
   struct Parsed {
     pugi::xml_document doc;
-    std::string raw;
+    std::string decls;     // every prefixed declaration of the part as read
+    std::string root_tag;  // its root start tag as read
+    // Rows by number, built by the first write and kept by later ones, so that writing
+    // a sheet row by row costs no scan of the rows above.
+    std::map<long long, pugi::xml_node> row_index;
+    bool indexed = false;
   };
   // The parsed sheet, parsed on first use; null when the sheet or its member is missing.
   Parsed* parsed(const std::string& sheet);
   std::string serialize_sheet(const Parsed& p) const;
 
+  void load();
+
   std::map<std::string, std::unique_ptr<Parsed>> parsed_;  // member name -> tree
   std::vector<std::string> parse_order_;
+  std::unique_ptr<zip::Reader> reader_;  // ReadOnly: the file as opened
 };
 
 }  // namespace qv::xlsx_io

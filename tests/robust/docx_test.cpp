@@ -89,7 +89,7 @@ TEST(HostileDocx, NestingPastTheLimitIsAClearError) {
     convert::convert(path, robust::sample("legal500_blank.docx"), dir + "/out.docx");
     FAIL() << "converted";
   } catch (const convert::ConvertError& e) {
-    EXPECT_NE(std::string(e.what()).find("not a valid Word document"), std::string::npos) << e.what();
+    EXPECT_EQ(e.what(), convert::too_large_message("SOURCE"));
   }
   EXPECT_FALSE(std::filesystem::exists(dir + "/out.docx"));
 }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 using namespace qv;
 
 namespace {
@@ -138,4 +141,52 @@ TEST(HostileXlsx, InvalidUtf8IsDroppedOnTheWayThrough) {
       EXPECT_EQ(text::sanitize_utf8(data), data) << entry;
     }
   EXPECT_EQ(referees::read_path(dir + "/out.xlsx").second.at(0).at("surname"), "Kim");
+}
+
+// Writing places each row by its number, whatever the order of the writes, and a whole
+// sheet of referees is written row by row without rescanning the rows above.
+TEST(HostileXlsx, WritesKeepRowsInOrder) {
+  auto dir = test::temp_dir();
+  const std::string existing = "<row r=\"2\">" + inline_cell("A2", "two") + "</row><row r=\"7\">" +
+                               inline_cell("A7", "seven") + "</row>";
+  struct Case {
+    const char* what;
+    std::vector<long long> rows;
+  } cases[] = {
+      {"ascending below", {8, 9, 10}},
+      {"descending across", {9, 5, 1}},
+      {"into existing rows and between them", {7, 2, 10, 4, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    xlsx_io::Workbook wb(workbook(dir, existing));
+    for (long long r : c.rows) wb.set_cell("Referees", r, 1, "w" + std::to_string(r));
+    wb.save(dir + "/out.xlsx");
+    xlsx_io::Workbook out(dir + "/out.xlsx");
+    auto rows = out.rows("Referees");
+    std::set<long long> want(c.rows.begin(), c.rows.end());
+    want.insert({2, 7});
+    ASSERT_EQ(rows.size(), want.size());
+    auto it = want.begin();
+    for (const auto& row : rows) {
+      EXPECT_EQ(row.num, *it++);
+      if (std::count(c.rows.begin(), c.rows.end(), row.num)) {
+        EXPECT_EQ(row.cells.at(1), "w" + std::to_string(row.num));
+      }
+      if (row.num == 2 || row.num == 7) {
+        EXPECT_EQ(row.cells.at(0), row.num == 2 ? "two" : "seven");
+      }
+    }
+  }
+
+  // Twenty thousand referees through the referee writer, saved and read back.
+  std::vector<referees::Referee> many;
+  for (int i = 0; i < 20000; ++i)
+    many.push_back({{"title", "Dr"}, {"first_name", "Ann" + std::to_string(i)}, {"surname", "Lee"}});
+  xlsx_io::Workbook wb(workbook(dir, kHeader));
+  EXPECT_EQ(referees::write(wb, many), 20000);
+  wb.save(dir + "/many.xlsx");
+  auto back = referees::read_path(dir + "/many.xlsx").second;
+  ASSERT_EQ(back.size(), 20000u);
+  EXPECT_EQ(back.back().at("first_name"), "Ann19999");
 }
