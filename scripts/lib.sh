@@ -36,11 +36,30 @@ qv_ensure_packages() {
   fi
 }
 
-# qv_build DIR [cmake args...]: configure once, then build.
+# qv_build DIR [cmake args...]: configure when DIR has no build yet or when a -DNAME=VALUE
+# argument differs from DIR's cached value (a tree configured without the sanitizers is
+# reconfigured with them), then build.
 qv_build() {
   local dir="$1"
   shift
-  if [ ! -f "$dir/build.ninja" ]; then
+  local configure=0
+  [ -f "$dir/build.ninja" ] || configure=1
+  local arg name value cached
+  for arg in "$@"; do
+    case "$arg" in
+      -D*=*)
+        name="${arg#-D}"
+        value="${name#*=}"
+        name="${name%%=*}"
+        name="${name%%:*}"
+        # the cache holds the compiler's full path; changing compilers needs a fresh tree anyway
+        case "$name" in CMAKE_*_COMPILER) continue ;; esac
+        cached="$(sed -n "s/^${name}:[A-Z]*=//p" "$dir/CMakeCache.txt" 2>/dev/null | head -n 1)"
+        [ "$cached" = "$value" ] || configure=1
+        ;;
+    esac
+  done
+  if [ "$configure" = 1 ]; then
     cmake -S "$QV_ROOT" -B "$dir" -G Ninja "$@" >&2
   fi
   cmake --build "$dir" -j "$(nproc)" >&2

@@ -5,6 +5,7 @@
 #include "doc_convert/doc_convert.h"
 #include "docx_io/element.h"
 #include "docx_io/package.h"
+#include "docx_io/settings.h"
 #include "legal500_old/legal500_old.h"
 #include "mapping/mapping.h"
 #include "referees/referees.h"
@@ -13,6 +14,7 @@
 #include "util/text.h"
 #include "xlsx_io/xlsx_io.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -144,20 +146,6 @@ std::string join(const std::string& folder, const std::string& name) {
   return joined;
 }
 
-bool exists(const std::string& path) {
-  std::error_code ec;
-  return stdfs::exists(fs::to_path(path), ec);
-}
-
-std::string unique_path(const std::string& folder, const std::string& base, const std::string& ext) {
-  std::string first = join(folder, base + ext);
-  if (!exists(first)) return first;
-  for (int n = 2;; ++n) {
-    std::string candidate = join(folder, base + " (" + std::to_string(n) + ")" + ext);
-    if (!exists(candidate)) return candidate;
-  }
-}
-
 bool is_permission(const std::error_code& ec) {
   return ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
          ec == std::errc::read_only_file_system || ec == std::errc::text_file_busy;
@@ -225,6 +213,7 @@ std::string plural(size_t n, const char* what) { return std::to_string(n) + " " 
 // takes minutes and is left to prepare) and for anything unreadable.
 std::optional<model::Model> quick_read(const std::string& path) {
   if (doc_convert::is_legacy_doc(path) || xlsx_io::is_xlsx(path)) return std::nullopt;
+  docx_io::ContextScope context;
   try {
     auto doc = convert::open_doc(path, "SOURCE");
     auto fmt = convert::detect_format(*doc);
@@ -251,6 +240,7 @@ json target_holds(const std::string& path) {
     return n && *n ? json::array({plural(*n, "referee")}) : json(nullptr);
   }
   if (doc_convert::is_legacy_doc(path)) return nullptr;
+  docx_io::ContextScope context;
   try {
     auto doc = convert::open_doc(path, "TARGET");
     auto fmt = convert::detect_format(*doc);
@@ -262,7 +252,7 @@ json target_holds(const std::string& path) {
 
 // Whether a folder takes a new file: the only sure test is to make one.
 bool folder_writable(const std::string& folder) {
-  static int counter = 0;
+  static std::atomic<int> counter = 0;
   stdfs::path probe = fs::to_path(folder) / (".quorvane-write-test-" + std::to_string(
 #ifdef _WIN32
                                                  GetCurrentProcessId()
@@ -348,6 +338,20 @@ std::string file_name_part(const std::string& s, size_t max_chars) {
 
 }  // namespace
 
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return stdfs::exists(stdfs::path(path), ec);
+}
+
+std::string unique_path(const std::string& folder, const std::string& base, const std::string& ext) {
+  std::string first = join(folder, base + ext);
+  if (!exists(first)) return first;
+  for (int n = 2;; ++n) {
+    std::string candidate = join(folder, base + " (" + std::to_string(n) + ")" + ext);
+    if (!exists(candidate)) return candidate;
+  }
+}
+
 std::string permission_message(bool macos) {
   if (macos)
     return "Cannot save the output — the file is open in Word, or macOS has not granted Quorvane access to that "
@@ -365,6 +369,7 @@ std::string drop_root() {
 }
 
 json file_format(const std::string& path) {
+  docx_io::ContextScope context;
   std::optional<std::string> fmt;
   try {
     fmt = convert::detect_format_path(path);
@@ -432,7 +437,9 @@ std::string Api::output_folder(const std::string& target) const {
   std::string folder = fs::to_utf8(fs::to_path(target).parent_path());
   try {
     std::string abs_folder = fs::absolute_normal(folder.empty() ? "." : folder);
-    if (text::starts_with(abs_folder, fs::absolute_normal(drop_root()))) {
+    // Not beside a target in the drop folder, nor in a folder that takes no files (a
+    // read-only templates share): the user's Documents folder instead.
+    if (text::starts_with(abs_folder, fs::absolute_normal(drop_root())) || !folder_writable(abs_folder)) {
       std::string home = home_folder();
       std::string docs = fs::to_utf8(fs::to_path(home) / "Documents");
       std::error_code ec;
@@ -444,6 +451,7 @@ std::string Api::output_folder(const std::string& target) const {
 }
 
 std::string Api::suggest_output(const std::string& target, const std::string& source) {
+  docx_io::ContextScope context;
   try {
     stdfs::path tpath = fs::to_path(target);
     std::string folder = output_folder(target);
@@ -509,6 +517,8 @@ json dialog_record(const std::string& sfmt, const std::string& tfmt, const model
 }
 
 json Api::prepare(const std::string& source, const std::string& target) {
+  docx_io::ContextScope context;  // frees the pictures the reads capture
+  cancel_requested_ = false;
   try {
     for (auto [path, which] : {std::pair{&source, "SOURCE"}, std::pair{&target, "TARGET"}})
       if (auto refusal = file_refusal(*path, which)) return error_record(*refusal);
@@ -527,8 +537,12 @@ json Api::prepare(const std::string& source, const std::string& target) {
                               : dialog_record(*sfmt, *tfmt, m, used);
     if (rec["needs"].is_string()) rec["about"] = lawyer_facts(m);
     if (model::is_empty(m)) rec["source_empty"] = true;
+    // Cancel pressed while an older file was being converted: honour it even if the office
+    // program finished first.
+    if (cancel_requested_) return json{{"cancelled", true}};
     return rec;
   } catch (const convert::ConvertError& e) {
+    if (cancel_requested_) return json{{"cancelled", true}};
     return error_record(e.what());
   } catch (const std::exception& e) {
     return error_record(std::string("Unexpected error: ") + e.what());
@@ -536,7 +550,12 @@ json Api::prepare(const std::string& source, const std::string& target) {
 }
 
 std::string Api::safe_output(const std::string& output) const {
-  if (!produced_.count(fs::absolute_normal(output)) || !exists(output)) return output;
+  bool ours;
+  {
+    std::lock_guard lock(produced_mu_);
+    ours = produced_.count(fs::absolute_normal(output)) > 0;
+  }
+  if (!ours || !exists(output)) return output;
   static const text::Regex numbered(R"( \(\d+\)$)");
   stdfs::path p = fs::to_path(output);
   std::string stem = fs::to_utf8(p.stem());
@@ -544,9 +563,18 @@ std::string Api::safe_output(const std::string& output) const {
   return unique_path(fs::to_utf8(p.parent_path()), stem, fs::to_utf8(p.extension()));
 }
 
-json Api::convert(const std::string& source, const std::string& target, const std::string& output_arg,
+json Api::convert(const std::string& source, const std::string& target, const std::string& output,
                   const std::optional<std::vector<std::string>>& tiers,
                   const std::optional<std::vector<std::string>>& ranked) {
+  auto answer = [](const std::optional<std::vector<std::string>>& a) -> convert::LawyerDialog {
+    if (!a) return {};
+    return [a](const std::vector<const model::Person*>&) { return a; };
+  };
+  return convert_with(source, target, output, answer(tiers), answer(ranked));
+}
+
+json Api::convert_with(const std::string& source, const std::string& target, const std::string& output_arg,
+                       const convert::LawyerDialog& tiers, const convert::LawyerDialog& ranked) {
   std::string output;
   // A folder that takes no files is said as such, not as a file open in Word.
   auto permission = [&output] {
@@ -555,6 +583,7 @@ json Api::convert(const std::string& source, const std::string& target, const st
       return error_record("Quorvane cannot write to the folder “" + folder + "”. Choose another folder with Save as….");
     return error_record(permission_message(is_macos()));
   };
+  cancel_requested_ = false;
   try {
     const std::string src = fs::absolute_normal(source), tgt = fs::absolute_normal(target);
     if (src == tgt)
@@ -567,15 +596,19 @@ json Api::convert(const std::string& source, const std::string& target, const st
 
     // Who went where is part of the report: the answers are easy to get wrong.
     std::vector<std::string> placed;
-    auto answer = [&placed](const std::optional<std::vector<std::string>>& a, bool tier) -> convert::LawyerDialog {
-      if (!a) return {};
-      return [a, tier, &placed](const std::vector<const model::Person*>& people) {
-        placed = placement_lines(people, *a, tier);
+    auto recorded = [&placed](const convert::LawyerDialog& ask, bool tier) -> convert::LawyerDialog {
+      if (!ask) return {};
+      return [ask, tier, &placed](const std::vector<const model::Person*>& people) {
+        auto a = ask(people);
+        if (a) placed = placement_lines(people, *a, tier);
         return a;
       };
     };
-    convert::ReportRecord r = converter_(source, target, output, answer(tiers, true), answer(ranked, false));
-    produced_.insert(out);
+    convert::ReportRecord r = converter_(source, target, output, recorded(tiers, true), recorded(ranked, false));
+    {
+      std::lock_guard lock(produced_mu_);
+      produced_.insert(out);
+    }
     r.summary.insert(r.summary.end(), placed.begin(), placed.end());
     return json{{"ok", true},
                 {"direction", r.direction},
@@ -586,6 +619,7 @@ json Api::convert(const std::string& source, const std::string& target, const st
   } catch (const convert::Cancelled&) {
     return json{{"cancelled", true}};
   } catch (const convert::ConvertError& e) {
+    if (cancel_requested_) return json{{"cancelled", true}};
     return error_record(e.what());
   } catch (const docx_io::SaveError& e) {
     if (e.permission()) return permission();
@@ -642,6 +676,19 @@ std::string name_from_source(const model::Model& m, const std::string& target_fo
   return text::join(parts, " - ");
 }
 
+std::string suggested_tier(const model::Person& p) {
+  // A starting point the user confirms: what the form says of the role decides.
+  std::string partner = model::yesno(p.ch_partner.value_or(""));
+  std::string ranked = model::yesno(p.ch_ranked.value_or(""));
+  std::string lower = text::lower(text::collapse_ws(text::trim(p.supporting)));
+  auto says = [&](const char* w) { return lower.find(w) != std::string::npos; };
+  if (partner == "No" || says("associate") || says("counsel") || says("trainee")) return "rising";
+  if (says("next generation") || says("next-generation") || says("next gen") || says("junior partner") ||
+      says("newly promoted") || (partner == "Yes" && ranked == "No"))
+    return "next_gen";
+  return "leading";
+}
+
 json lawyer_facts(const model::Model& m) {
   json out = json::array();
   for (const model::Person* p : model::all_lawyers(m)) {
@@ -652,15 +699,7 @@ json lawyer_facts(const model::Model& m) {
       u.resize(159);
       note = text::from_u32(u) + "…";
     }
-    // A starting point the user confirms: what the form says of the role decides.
-    std::string lower = text::lower(note);
-    auto says = [&](const char* w) { return lower.find(w) != std::string::npos; };
-    std::string suggest = "leading";
-    if (partner == "No" || says("associate") || says("counsel") || says("trainee"))
-      suggest = "rising";
-    else if (says("next generation") || says("next-generation") || says("next gen") || says("junior partner") ||
-             says("newly promoted") || (partner == "Yes" && ranked == "No"))
-      suggest = "next_gen";
+    std::string suggest = suggested_tier(*p);
     out.push_back(json{{"partner", partner},
                        {"ranked", ranked},
                        {"note", note},
@@ -749,6 +788,8 @@ json Api::check_pair(const std::string& source, const std::string& target) {
   return r;
 }
 
+void Api::cancel() { cancel_requested_ = true; }
+
 json Api::accept_path(const std::string& which, const std::string& path) {
   (void)which;
   std::error_code ec;
@@ -793,6 +834,10 @@ json Api::call(const std::string& method, const json& args_in) {
     return suggest_output(str_arg(args, 0, m), args.size() > 1 && !args[1].is_null() ? str_arg(args, 1, m) : "");
   if (method == "check_output") return check_output(str_arg(args, 0, m), str_arg(args, 1, m), str_arg(args, 2, m));
   if (method == "check_pair") return check_pair(str_arg(args, 0, m), str_arg(args, 1, m));
+  if (method == "cancel") {
+    cancel();
+    return true;
+  }
   if (method == "accept_path") return accept_path(str_arg(args, 0, m), str_arg(args, 1, m));
   if (method == "pick_output") return pick_output(args.empty() || args[0].is_null() ? std::string() : str_arg(args, 0, m));
   if (method == "prepare") return prepare(str_arg(args, 0, m), str_arg(args, 1, m));
@@ -805,6 +850,7 @@ json Api::call(const std::string& method, const json& args_in) {
 }
 
 json read_form(const std::string& path) {
+  docx_io::ContextScope context;
   try {
     if (xlsx_io::is_xlsx(path)) {
       auto [format, referees] = referees::read_path(path);

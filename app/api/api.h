@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,7 +18,8 @@ namespace qv::api {
 
 using json = nlohmann::ordered_json;
 
-inline constexpr const char* APP_VERSION = "1.0.0";
+// The project's version, from the build (CMake's project version).
+inline constexpr const char* APP_VERSION = QV_VERSION;
 
 // One dialog filter: its display text ("Word documents (*.docx;*.doc)") and its patterns.
 struct FileFilter {
@@ -47,6 +50,14 @@ using Converter = std::function<convert::ReportRecord(const std::string&, const 
 // The sentence shown when the output cannot be written for lack of permission.
 std::string permission_message(bool macos);
 
+// The path exists (a broken link counts as absent).
+bool exists(const std::string& path);
+// "<folder>/<base><ext>", or with " (2)", " (3)"… when that name is taken.
+std::string unique_path(const std::string& folder, const std::string& base, const std::string& ext);
+
+// The tier the lawyer dialog starts a person with, from what the source says of them.
+std::string suggested_tier(const model::Person& p);
+
 // The folder that receives dropped files, under the system's temporary folder.
 std::string drop_root();
 
@@ -70,6 +81,10 @@ class Api {
   json convert(const std::string& source, const std::string& target, const std::string& output,
                const std::optional<std::vector<std::string>>& tiers,
                const std::optional<std::vector<std::string>>& ranked);
+  // The same with the lawyer questions answered by callbacks (a batch answers by name).
+  // Safe to call from several threads at once.
+  json convert_with(const std::string& source, const std::string& target, const std::string& output,
+                    const convert::LawyerDialog& tiers, const convert::LawyerDialog& ranked);
   bool open_folder(const std::string& path);
 
   // Checks the page makes before it asks the user anything.
@@ -81,12 +96,18 @@ class Api {
   json check_pair(const std::string& source, const std::string& target);
   // A file dropped onto the window whose path the toolkit gave: its label record.
   json accept_path(const std::string& which, const std::string& path);
+  // Stops the prepare or convert under way (its office programs end); that call then
+  // answers {"cancelled": true}. Safe from any thread.
+  void cancel();
 
   // Runs the named operation with the page's argument list. Throws std::invalid_argument
   // for an unknown name or malformed arguments.
   json call(const std::string& method, const json& args);
 
-  const std::set<std::string>& produced() const { return produced_; }
+  std::set<std::string> produced() const {
+    std::lock_guard lock(produced_mu_);
+    return produced_;
+  }
 
  private:
   json file_label(const std::string& path, const std::string& name);
@@ -99,8 +120,10 @@ class Api {
   Converter converter_;
   // Absolute paths of every output this process wrote; only grows.
   std::set<std::string> produced_;
+  mutable std::mutex produced_mu_;
   // The last path the save dialog returned: replacing it was confirmed there.
   std::string confirmed_output_;
+  std::atomic<bool> cancel_requested_{false};
   std::string last_folder_;
 };
 

@@ -173,6 +173,7 @@ std::optional<std::vector<std::string>> target_existing_data(Document& doc, cons
 
 ReportRecord convert(const std::string& source_path, const std::string& target_path, const std::string& output_path,
                      const LawyerDialog& lawyer_dialog, const LawyerDialog& ranked_dialog, const DataHook& data_hook) {
+  docx_io::ContextScope context;  // this conversion's settings, prefixes and pictures; freed on return
   for (auto [path, which] : {std::pair{&source_path, "SOURCE"}, std::pair{&target_path, "TARGET"}})
     if (is_legacy_xls(*path))
       throw ConvertError(std::string("Old binary Excel (.xls) is not supported. Open the ") + which +
@@ -190,7 +191,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
   const bool whole = src_fmt == "legal500" && tgt_fmt == "legal500";
   Model m;
   {
-    docx_io::FlagScope whole_descriptions(&docx_io::Settings::whole_descriptions, whole);
+    docx_io::FlagScope whole_descriptions(&docx_io::Context::whole_descriptions, whole);
     m = read_source(*src, src_fmt);
   }
   const TargetForm form = tgt_fmt == "chambers"                ? TargetForm::Chambers

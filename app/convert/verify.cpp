@@ -90,8 +90,8 @@ class Builder {
     for (size_t i = 0; i < values.size(); ++i) {
       if (values[i].empty()) continue;
       int k = ++seen[values[i]];
-      out.push_back({item, item + "/" + key + "/" + values[i] + "#" + std::to_string(k), where, field, values[i],
-                     text::trim(shown[i]), true});
+      out.push_back({item, item + "/" + key + "/" + values[i] + "#" + std::to_string(k), where,
+                     field + " “" + short_text(shown[i]) + "”", values[i], text::trim(shown[i]), true});
     }
   }
   // The links and pictures of a formatted value.
@@ -101,7 +101,7 @@ class Builder {
     std::set<std::string> once;
     for (const auto& u : more_urls) {
       if (u.empty() || !once.insert(u).second) continue;
-      out.push_back({item, item + "/" + key + "/link/" + u, where, "link", u, u, true});
+      out.push_back({item, item + "/" + key + "/link/" + u, where, "link to " + u, u, u, true});
     }
     if (size_t n = count_pictures(rich))
       add(item, where, key + "/pictures", n == 1 ? "picture" : "pictures", std::to_string(n), std::to_string(n));
@@ -433,8 +433,8 @@ Verification verify_output(const std::string& path, TargetForm form, const Answe
                            bool whole_descriptions) {
   try {
     // The check reads; it must not inflate the output's pictures into the stash.
-    docx_io::FlagScope marks(&docx_io::Settings::mark_images_only);
-    docx_io::FlagScope whole(&docx_io::Settings::whole_descriptions, whole_descriptions);
+    docx_io::FlagScope marks(&docx_io::Context::mark_images_only);
+    docx_io::FlagScope whole(&docx_io::Context::whole_descriptions, whole_descriptions);
     model::RichArena arena;
     docx_io::Document doc(path, docx_io::Document::MainOnly{});
     Model back = form == TargetForm::Chambers ? chambers::read(doc) : l500_read(doc);

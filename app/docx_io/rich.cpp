@@ -298,7 +298,7 @@ bool shows_content(Node p) {
 }
 
 void stash_images(Node p, const Rels& rels) {
-  Settings& s = settings();
+  Context& s = settings();
   const Document* src = s.img_src;
   if (!src) return;
   for (Node e : iter_all(p)) {

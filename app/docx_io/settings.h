@@ -1,11 +1,22 @@
-// The Word layer's process-wide settings, all in one place.
+// The Word layer's settings for one conversion, all in one place.
 //
 // Formatting options are not passed through every text write; writers set them around
-// their work instead. The pairs that must never outlive a write (active font, colour
-// map, no-colour flag) are set through the scope guards below, which clear them on
-// every exit path, failures included. None of this is locked: one conversion runs at a time.
+// their work instead. They live in a Context that a conversion owns: every entry point
+// that reads or writes documents (the driver's convert, the host operations) opens a
+// ContextScope for its duration, which installs a fresh Context as the calling thread's
+// current one and frees it at the end, pictures and all. Conversions on different
+// threads therefore share nothing, and nothing of one conversion reaches the next.
+//
+// A thread with no scope installed (tests, benchmarks and tools that call the layer
+// directly) uses a Context of its own that lives as long as the thread and is never
+// shared with another thread.
+//
+// The pairs that must never outlive a write (active font, colour map, no-colour flag)
+// are set through the scope guards below, which clear them on every exit path,
+// failures included.
 #pragma once
 
+#include "docx_io/xml.h"
 #include "util/zip.h"
 
 #include <cstdint>
@@ -28,7 +39,7 @@ struct StashedImage {
   std::optional<zip::Stored> stored = std::nullopt;
 };
 
-struct Settings {
+struct Context {
   // Font forced onto the runs of every write; absent leaves fonts as they are.
   std::optional<std::string> active_font;
   // Colour for a written run whose whole trimmed text is a key.
@@ -37,7 +48,7 @@ struct Settings {
   bool no_color = false;
   // Package that pictures are read from during capture; a Document clears it when it dies.
   const Document* img_src = nullptr;
-  // Stash id ("qvimg7") -> picture. Grows for the life of the process.
+  // Stash id ("qvimg7") -> picture, for the pictures captured in this conversion.
   std::map<std::string, StashedImage> img_stash;
   std::uint64_t img_seq = 0;
   // Last content-control id issued; the first new id is "800000001".
@@ -47,10 +58,32 @@ struct Settings {
   bool mark_images_only = false;
   // While on, a matter description is read whole, its links and press lines included.
   bool whole_descriptions = false;
+  // Namespace prefixes of the written parts (Word and spreadsheet alike).
+  xml::PrefixRegistry prefixes;
 };
 
-// The one instance.
-Settings& settings();
+// Its earlier name.
+using Settings = Context;
+
+// The calling thread's current context.
+Context& settings();
+
+// Installs a fresh Context as the calling thread's current one for its lifetime (its
+// prefix registry included) and frees it at the end. Scopes nest: the previous context
+// returns when an inner one ends.
+class ContextScope {
+ public:
+  ContextScope();
+  ~ContextScope();
+  ContextScope(const ContextScope&) = delete;
+  ContextScope& operator=(const ContextScope&) = delete;
+  Context& context() { return ctx_; }
+
+ private:
+  Context ctx_;
+  Context* prev_;
+  xml::RegistryScope prefixes_;
+};
 
 // Sets the active font for its lifetime; clears it (absent) when it ends.
 class ActiveFontScope {
@@ -85,13 +118,13 @@ class NoColorCtx {
 // Sets one of the flags above for its lifetime and restores the previous value.
 class FlagScope {
  public:
-  FlagScope(bool Settings::*flag, bool on = true);
+  FlagScope(bool Context::*flag, bool on = true);
   ~FlagScope();
   FlagScope(const FlagScope&) = delete;
   FlagScope& operator=(const FlagScope&) = delete;
 
  private:
-  bool Settings::*flag_;
+  bool Context::*flag_;
   bool prev_;
 };
 

@@ -1,7 +1,9 @@
 #include "api/api.h"
 
 #include "convert/errors.h"
+#include "convert/driver.h"
 #include "docx_io/package.h"
+#include "docx_io/settings.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +160,7 @@ TEST_F(ApiFiles, ConvertingAgainNeverOverwritesAnEarlierResult) {
                       {"direction", "Chambers  →  Legal 500"},
                       {"summary", {"Firm: —"}},
                       {"warnings", {"a note"}},
+                      {"verification", {{"checked", 0}, {"missing", json::array()}}},
                       {"output", first}}));
   EXPECT_EQ(api.convert(source, target, "", std::nullopt, std::nullopt)["output"], second);
   EXPECT_EQ(api.convert(source, target, second, std::nullopt, std::nullopt)["output"], third);
@@ -570,6 +573,21 @@ TEST_F(ApiFiles, TheReportSaysWhoWentWhere) {
                   "Ranked by Chambers not answered: (no name)"}));
 }
 
+TEST_F(ApiFiles, ACancelledConversionAnswersCancelledNotItsError) {
+  Api* self = nullptr;
+  Api api([&](auto&&...) -> ReportRecord {
+    self->cancel();  // the user pressed Cancel; the office program then failed
+    throw qv::convert::ConvertError("SOURCE file: The conversion was cancelled.");
+  });
+  self = &api;
+  EXPECT_EQ(api.call("convert", {source, target, dir + "/out.docx"}), (json{{"cancelled", true}}));
+  // The next call starts afresh.
+  Api plain([](auto&&...) -> ReportRecord { throw qv::convert::ConvertError("The SOURCE is wrong."); });
+  plain.cancel();
+  EXPECT_EQ(plain.convert(source, target, dir + "/out.docx", std::nullopt, std::nullopt),
+            (json{{"error", "The SOURCE is wrong."}}));
+}
+
 TEST(AcceptPath, LabelsADroppedFileInPlace) {
   auto dir = temp_dir();
   Api api;
@@ -584,7 +602,7 @@ TEST(AcceptPath, LabelsADroppedFileInPlace) {
 
 TEST(Call, DispatchesByNameAndRejectsMalformedArguments) {
   Api api;
-  EXPECT_EQ(api.call("bootstrap", json::array()), (json{{"version", "1.0.0"}}));
+  EXPECT_EQ(api.call("bootstrap", json::array()), (json{{"version", QV_VERSION}}));
   EXPECT_EQ(api.call("detect", {"/nonexistent"}), (json{{"fmt", nullptr}, {"label", "unknown"}}));
   EXPECT_THROW(api.call("detect", json::array()), std::invalid_argument);
   EXPECT_THROW(api.call("convert", {"a", "b", "", "leading"}), std::invalid_argument);
@@ -658,5 +676,34 @@ TEST(OpenFolder, HandsTheFolderToTheFileManagerAsOneArgument) {
   EXPECT_FALSE(stdfs::exists("pwned"));
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+// The window runs many conversions in one process: each frees the pictures it carried.
+TEST(ConversionContext, PrepareAndConvertLeaveNoPicturesBehind) {
+  const std::string samples = std::string(QV_SOURCE_DIR) + "/samples/";
+  const std::string src = samples + "chambers_filled.docx", tgt = samples + "legal500_blank.docx";
+  const std::string dir = temp_dir();
+  size_t stashed_during = 0;
+  Api api([&](const std::string& s, const std::string& t, const std::string& o, const LawyerDialog& tiers,
+              const LawyerDialog& ranked) {
+    return qv::convert::convert(s, t, o, tiers, ranked, [&](qv::model::Model&) {
+      stashed_during = qv::docx_io::settings().img_stash.size();
+      return std::vector<std::string>{};
+    });
+  });
+  for (int i = 0; i < 10; ++i) {
+    json prep = api.prepare(src, tgt);
+    ASSERT_EQ(prep.value("needs", json()), "tiers") << prep.dump();
+    EXPECT_TRUE(qv::docx_io::settings().img_stash.empty()) << "after prepare " << i;
+    stashed_during = 0;
+    json done = api.convert(src, tgt, dir + "/out" + std::to_string(i) + ".docx", std::nullopt, std::nullopt);
+    ASSERT_TRUE(done.value("ok", false)) << done.dump();
+    EXPECT_GT(stashed_during, 0u);  // the picture was carried, in the conversion's own context
+    EXPECT_TRUE(qv::docx_io::settings().img_stash.empty()) << "after convert " << i;
+  }
+}
 
 }  // namespace

@@ -1,10 +1,13 @@
+#include "api/api.h"
 #include "doc_convert/detail.h"
 #include "support/support.h"
+#include "util/fs.h"
 #include "util/path.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -34,7 +37,7 @@ CliRun cli(const std::vector<std::string>& args) {
 json parsed(const CliRun& r) { return json::parse(r.out); }
 
 TEST(Cli, UsageVersionAndHelp) {
-  EXPECT_EQ(cli({"--version"}).out, "1.0.0\n");
+  EXPECT_EQ(cli({"--version"}).out, std::string(QV_VERSION) + "\n");  // CMake's project version
   for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"convert", "a", "--help"}}) {
     CliRun r = cli(args);
     EXPECT_EQ(r.status, 0);
@@ -175,6 +178,73 @@ TEST(Cli, PathsWithSpacesNonAsciiAndShellCharacters) {
   const json firm = parsed(r)["model"]["firm"];
   EXPECT_FALSE(firm["name"].get<std::string>().empty());
   EXPECT_EQ(firm, parsed(cli({"read", source}))["model"]["firm"]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Cli, BatchConvertsAFolderNeverOverwritesAndReportsEachFile) {
+  namespace stdfs = std::filesystem;
+  using qv::fs::to_path;
+  const std::string samples = std::string(QV_SOURCE_DIR) + "/samples/";
+  auto dir = qv::test::temp_dir();
+  auto src = dir + "/forms";
+  auto out = dir + "/out";
+  stdfs::create_directories(to_path(src));
+  stdfs::create_directories(to_path(out));
+  const std::string banking = src + "/Banking - Chambers 2025.docx", blank = dir + "/blank.docx";
+  stdfs::copy_file(to_path(samples + "chambers_filled.docx"), to_path(banking));
+  stdfs::copy_file(to_path(samples + "legal500_blank.docx"), to_path(blank));
+  make_docx(src, "memo.docx", para("Dear client"));
+  auto write = [](const std::string& path, const std::string& bytes) {
+    std::FILE* f = qv::fs::open_file(path, "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  // A damaged legacy file: it may hold a form, so it is tried, and its conversion fails.
+  write(src + "/broken.doc", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'));
+  // Someone's own file under the name the batch would choose.
+  const std::string mine = qv::fs::to_utf8(to_path(out) / to_path(qv::fs::to_utf8(
+                               to_path(qv::api::Api().suggest_output(blank, banking)).filename())));
+  write(mine, "mine");
+  write(dir + "/answers.csv", "person,answer\nSandra Alexander,next_gen\n");
+
+  CliRun r = cli({"batch", blank, src, "--output-dir", out, "--answers", dir + "/answers.csv", "--jobs", "2",
+                  "--report"});
+  EXPECT_EQ(r.status, 1) << "the broken file fails, so the batch reports a failure";
+  json rec = parsed(r);
+  EXPECT_EQ(rec["converted"], 1);
+  EXPECT_EQ(rec["failed"], 1);
+  EXPECT_EQ(rec["skipped"], 1);
+  EXPECT_EQ(to_path(rec["skipped_files"][0]["source"].get<std::string>()), to_path(src + "/memo.docx"));
+  ASSERT_EQ(rec["results"].size(), 2u);
+  json ok = rec["results"][0], bad = rec["results"][1];
+  EXPECT_EQ(to_path(bad["source"].get<std::string>()), to_path(src + "/broken.doc"));
+  EXPECT_EQ(bad["ok"], false);
+  EXPECT_TRUE(bad["error"].is_string());
+  EXPECT_EQ(to_path(ok["source"].get<std::string>()), to_path(banking));
+  EXPECT_EQ(ok["ok"], true);
+  EXPECT_NE(to_path(ok["output"].get<std::string>()), to_path(mine));
+  EXPECT_EQ(qv::fs::read_file(mine), "mine") << "an existing file is never overwritten";
+  EXPECT_TRUE(qv::api::exists(ok["report"].get<std::string>()));
+  EXPECT_TRUE(qv::api::exists(rec["batch_report"].get<std::string>()));
+  EXPECT_TRUE(ok["verification"].is_object());
+
+  json model = parsed(cli({"read", ok["output"]}))["model"];
+  std::vector<std::string> next_gen;
+  for (const auto& p : model["lawyers"]["next_gen"]) next_gen.push_back(p["name"]);
+  EXPECT_NE(std::find(next_gen.begin(), next_gen.end(), "Sandra Alexander"), next_gen.end());
+  EXPECT_NE(ok["warnings"].dump().find("No answer in the answers file for"), std::string::npos);
+  EXPECT_NE(r.err.find("/2] Banking - Chambers 2025.docx … done"), std::string::npos) << r.err;
+
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"batch", blank},
+           {"batch", blank, src, "--jobs", "0"},
+           {"batch", blank, src, "--answers", blank},
+           {"batch", blank, src, "--output-dir", dir + "/none"}})
+    EXPECT_EQ(cli(args).status, 2) << testing::PrintToString(args);
 }
 
 }  // namespace

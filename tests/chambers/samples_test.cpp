@@ -19,7 +19,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 std::string sample(const std::string& name) {
-  return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "samples" / name).lexically_normal().string();
+  return std::string(QV_SOURCE_DIR) + "/samples/" + name;
 }
 
 // Lists travel as literal bullet lines, so plain texts compare without the bullets.

@@ -209,7 +209,8 @@ TEST(Convert, ChambersToLegal500ReportsDroppedFieldsThenSteps) {
   EXPECT_EQ(rec.direction, "Chambers referees  →  Legal 500 referees");
   EXPECT_EQ(rec.source_format, "chambers_ref");
   EXPECT_EQ(rec.target_format, "legal500_ref");
-  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 1"}));
+  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 1",
+                                              "Checked: 3 answers read back from the output, all present"}));
   EXPECT_EQ(rec.warnings,
             (std::vector<std::string>{
                 "Legal 500 referees have fewer columns — these Chambers fields were not transferred: address, "
@@ -232,8 +233,9 @@ TEST(Convert, SaysHowManyRefereesOfTheTargetWereReplaced) {
   EXPECT_EQ(referees::count_referees_path(dir + "/missing.xlsx"), std::nullopt);
   std::string out = dir + "/out.xlsx";
   auto rec = referees::convert_referees(src, tgt, out);
-  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 2",
-                                                   "Referees the target already listed, replaced: 3"}));
+  ASSERT_GE(rec.summary.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(rec.summary.begin(), rec.summary.begin() + 2),
+            (std::vector<std::string>{"Referees transferred: 2", "Referees the target already listed, replaced: 3"}));
   Workbook back(out);
   auto refs = referees::read(back);
   ASSERT_EQ(refs.size(), 2u);
@@ -251,7 +253,8 @@ TEST(Convert, Legal500ToChambersAlwaysNotesExtraColumns) {
   EXPECT_EQ(rec.direction, "Legal 500 referees  →  Chambers referees");
   EXPECT_EQ(rec.warnings, (std::vector<std::string>{extra}));
   rec = referees::convert_referees(l500_sheet(dir, "empty.xlsx", {}), tgt, dir + "/b.xlsx");
-  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 0"}));
+  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 0",
+                                              "Checked: 0 answers read back from the output, all present"}));
   EXPECT_EQ(rec.warnings, (std::vector<std::string>{"WARNING: no referees found in the source spreadsheet.", extra}));
 }
 
@@ -260,7 +263,8 @@ TEST(Convert, CarryForwardOfEmptySheetStillSaves) {
   std::string out = dir + "/out.xlsx";
   auto rec = referees::convert_referees(chambers_sheet(dir, "last.xlsx", {}), chambers_sheet(dir, "new.xlsx", {}), out);
   EXPECT_EQ(rec.direction, "Chambers referees → Chambers referees (carry-forward / new year)");
-  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 0"}));
+  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 0",
+                                              "Checked: 0 answers read back from the output, all present"}));
   EXPECT_EQ(rec.warnings,
             (std::vector<std::string>{
                 "CARRY-FORWARD: 0 referees copied from last year's spreadsheet into the new one (same format). Check "
@@ -359,14 +363,16 @@ TEST(Samples, EveryDirectionOpensElsewhere) {
   std::string to_l500 = dir + "/to_l500.xlsx";
   auto rec = referees::convert_referees(samples + "chambers_referees.xlsx", samples + "legal500_referees_blank.xlsx",
                                         to_l500);
-  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 5"}));
+  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 5",
+                                              "Checked: 40 answers read back from the output, all present"}));
   ASSERT_EQ(rec.warnings.size(), 2u);
   EXPECT_EQ(rec.warnings[0],
             "Legal 500 referees have fewer columns — these Chambers fields were not transferred: address, town, "
             "postcode, telephone, referring lawyer(s), client/non-client, work-highlight flag, also-referee-for.");
   std::string to_ch = dir + "/to_chambers.xlsx";
   rec = referees::convert_referees(samples + "legal500_referees.xlsx", samples + "chambers_referees_blank.xlsx", to_ch);
-  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 3"}));
+  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 3",
+                                              "Checked: 24 answers read back from the output, all present"}));
 
   // An independent reader sees the referees, the instruction sheet and the drop-downs.
   if (!qv::test::host_tools_available()) GTEST_SKIP() << "python3 is not available here";

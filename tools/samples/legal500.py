@@ -93,7 +93,7 @@ def rich_para(b, pieces):
 
 
 def sdt_pr(b, tag, extra=""):
-    return '<w:sdtPr><w:id w:val="%s"/><w:tag w:val="%s"/>%s</w:sdtPr>' % (b.new_id(), tag, extra)
+    return '<w:sdtPr><w:tag w:val="%s"/><w:id w:val="%s"/>%s</w:sdtPr>' % (tag, b.new_id(), extra)
 
 
 def text_control(b, tag, value, inline=False):
