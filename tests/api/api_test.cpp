@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,20 @@ using qv::test::make_docx;
 using qv::test::para;
 using qv::test::sdt;
 using qv::test::temp_dir;
+
+// A path as the program gives it back after normalising it: in the system's own spelling,
+// with backslashes on Windows.
+json native(json j) {
+#ifdef _WIN32
+  if (j.is_string()) {
+    auto s = j.get<std::string>();
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+  }
+  for (auto& v : j) v = native(v);
+#endif
+  return j;
+}
 
 std::string chambers_docx(const std::string& dir, const std::string& name) {
   return make_docx(dir, name, para("A1 Firm name") + para("A2 Practice area"));
@@ -149,7 +164,7 @@ TEST_F(ApiFiles, ConvertingAgainNeverOverwritesAnEarlierResult) {
                       {"output", first}}));
   EXPECT_EQ(api.convert(source, target, "", std::nullopt, std::nullopt)["output"], second);
   EXPECT_EQ(api.convert(source, target, second, std::nullopt, std::nullopt)["output"], third);
-  EXPECT_EQ(api.produced(), (std::set<std::string>{first, second, third}));
+  EXPECT_EQ(api.produced(), (std::set<std::string>{native(first), native(second), native(third)}));
 
   // A result that has gone away may be written again under its own name.
   stdfs::remove(second);
@@ -427,7 +442,7 @@ TEST_F(ApiFiles, ChecksTheOutputBeforeAnythingIsAsked) {
        json{{"error", "Quorvane cannot write to the folder “" + locked + "”. Choose another folder with Save as…."}}},
       {target, "folder.docx", json{{"error", "“folder.docx” is a folder. Type a file name, or use Save as…."}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(api.check_output(source, c.target, c.typed), c.expected) << c.typed;
+  for (const auto& c : cases) EXPECT_EQ(api.check_output(source, c.target, c.typed), native(c.expected)) << c.typed;
 }
 
 TEST_F(ApiFiles, TheSaveDialogAddsTheExtensionAndItsConfirmationCounts) {

@@ -184,7 +184,7 @@ TEST(WindowsProcess, LargeOutputDoesNotBlockTheChild) {
   auto r = run_process(child("big"), 60s);
   EXPECT_EQ(r.exit_status, 0) << r.failure;
   EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.output.size(), 48u * 65536u);
+  EXPECT_EQ(r.output.size(), size_t(1) << 20);  // 3 MB written, captured up to the bound
   EXPECT_EQ(r.error_output, "done");
 }
 

@@ -11,6 +11,11 @@ namespace qv::test {
 namespace stdfs = std::filesystem;
 
 bool office_available() {
+#ifdef _WIN32
+  // Under Wine "/usr/bin/soffice" names the build machine's LibreOffice on drive Z:, which a
+  // Windows program cannot start.
+  return false;
+#endif
   for (const char* dir : {"/usr/bin/soffice", "/usr/lib/libreoffice/program/soffice"})
     if (stdfs::exists(dir)) return true;
   return false;
