@@ -676,7 +676,6 @@ std::string name_from_source(const model::Model& m, const std::string& target_fo
   return text::join(parts, " - ");
 }
 
-}  // namespace
 
 std::string suggested_tier(const model::Person& p) {
   // A starting point the user confirms: what the form says of the role decides.
@@ -691,7 +690,6 @@ std::string suggested_tier(const model::Person& p) {
   return "leading";
 }
 
-namespace {
 
 json lawyer_facts(const model::Model& m) {
   json out = json::array();
