@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <stdexcept>
 #include <system_error>
@@ -149,10 +150,29 @@ std::string unique_path(const std::string& folder, const std::string& base, cons
   }
 }
 
-bool is_permission(const std::error_code& ec) {
-  return ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
-         ec == std::errc::read_only_file_system || ec == std::errc::text_file_busy;
+// Sentences for failures that nothing else worded; the details go to the log line.
+const char kDiskFull[] =
+    "Cannot save the output — the disk is full. Free some space or choose another location, then try again.";
+const char kCannotSave[] =
+    "Cannot save the output — Quorvane could not write to that location. Choose another folder, then try again.";
+const char kUnexpected[] =
+    "Quorvane could not process these files — one of them may be damaged or built in an unusual way. Open it in "
+    "Word (or Excel), save it again, then try again.";
+const char kOutputNotAFile[] =
+    "The output name belongs to a folder or a device, not a file. Choose a different name, then try again.";
+
+// One line on standard error with what the user's sentence leaves out.
+void log_failure(const char* operation, const std::string& detail) {
+  std::cerr << "quorvane: " << operation << ": " << detail << std::endl;
 }
+
+json unexpected(const char* operation, const std::exception& e) {
+  log_failure(operation, e.what());
+  return json{{"error", kUnexpected}};
+}
+
+// A failure to write the output, by the system's error number behind it.
+json save_failure(const std::string& detail, bool permission, int sys_errno);
 
 std::string direction_for(const std::string& src, const std::string& tgt) {
   auto it = mapping::DIRECTION_LABEL.find(src + "->" + tgt);
@@ -182,12 +202,16 @@ std::string permission_message(bool macos) {
          "try again.";
 }
 
-std::string drop_root() {
-  std::error_code ec;
-  stdfs::path base = stdfs::temp_directory_path(ec);
-  if (ec) base = "/tmp";
-  return (base / "quorvane_drop").string();
+std::string drop_root() { return fs::private_dir("drop"); }
+
+namespace {
+json save_failure(const std::string& detail, bool permission, int sys_errno) {
+  log_failure("convert", detail);
+  if (permission) return error_record(permission_message(is_macos()));
+  if (fs::is_no_space_errno(sys_errno)) return error_record(kDiskFull);
+  return error_record(kCannotSave);
 }
+}  // namespace
 
 json file_format(const std::string& path) {
   std::optional<std::string> fmt;
@@ -237,11 +261,11 @@ json Api::accept_dropped(const std::string& which, const std::string& name, cons
     auto comma = b64.find(',');
     std::string_view body = comma == std::string::npos ? std::string_view(b64) : std::string_view(b64).substr(comma + 1);
     std::string bytes = decode_base64(body);
-    stdfs::path zone = stdfs::path(drop_root()) / (which == "source" || which == "target" ? which : "x");
-    stdfs::create_directories(zone);
+    drop_root();
+    stdfs::path zone = fs::private_dir(std::string("drop/") + (which == "source" || which == "target" ? which : "x"));
     file_name = dropped_name(name);
     stored = (zone / file_name).string();
-    fs::atomic_write(stored, bytes);
+    fs::atomic_write(stored, bytes, /*private_file=*/true);
   } catch (const std::exception& e) {
     return error_record(std::string("Could not read the dropped file: ") + e.what());
   }
@@ -313,6 +337,8 @@ json dialog_record(const std::string& sfmt, const std::string& tfmt, const model
 
 json Api::prepare(const std::string& source, const std::string& target) {
   try {
+    convert::assert_regular_input(source, "SOURCE");
+    convert::assert_regular_input(target, "TARGET");
     if (xlsx_io::is_xlsx(source) || xlsx_io::is_xlsx(target))
       return json{{"needs", nullptr}, {"direction", "Referee spreadsheet"}};
     auto sdoc = convert::open_doc(source, "SOURCE");
@@ -331,13 +357,19 @@ json Api::prepare(const std::string& source, const std::string& target) {
     return dialog_record(*sfmt, *tfmt, m, used);
   } catch (const convert::ConvertError& e) {
     return error_record(e.what());
+  } catch (const convert::Cancelled&) {
+    return json{{"cancelled", true}};
   } catch (const std::exception& e) {
-    return error_record(std::string("Unexpected error: ") + e.what());
+    return unexpected("prepare", e);
   }
 }
 
 std::string Api::safe_output(const std::string& output) const {
-  if (!produced_.count(fs::absolute_normal(output)) || !exists(output)) return output;
+  if (!exists(output)) return output;
+  // Ours by name or, through a link or another spelling, by identity.
+  bool ours = produced_.count(fs::absolute_normal(output)) > 0;
+  for (auto it = produced_.begin(); !ours && it != produced_.end(); ++it) ours = fs::same_file(*it, output);
+  if (!ours) return output;
   static const text::Regex numbered(R"( \(\d+\)$)");
   stdfs::path p(output);
   std::string stem = p.stem().string();
@@ -349,14 +381,16 @@ json Api::convert(const std::string& source, const std::string& target, const st
                   const std::optional<std::vector<std::string>>& tiers,
                   const std::optional<std::vector<std::string>>& ranked) {
   try {
-    const std::string src = fs::absolute_normal(source), tgt = fs::absolute_normal(target);
-    if (src == tgt)
+    // Same file by identity, not by spelling: links, "..", letter case on a case-insensitive volume.
+    if (fs::same_file(source, target))
       return error_record(
           "The Source and Target are the same file. Choose the FILLED form as Source and a BLANK template as Target.");
     std::string output = output_arg.empty() ? suggest_output(target) : output_arg;
     output = safe_output(output);
     const std::string out = fs::absolute_normal(output);
-    if (out == src || out == tgt) return error_record("The output file cannot overwrite the source or the template.");
+    if (fs::same_file(output, source) || fs::same_file(output, target))
+      return error_record("The output file cannot overwrite the source or the template.");
+    if (fs::kind_of(output) == fs::Kind::Other) return error_record(kOutputNotAFile);
 
     auto answer = [](const std::optional<std::vector<std::string>>& a) -> convert::LawyerDialog {
       if (!a) return {};
@@ -374,16 +408,17 @@ json Api::convert(const std::string& source, const std::string& target, const st
   } catch (const convert::ConvertError& e) {
     return error_record(e.what());
   } catch (const docx_io::SaveError& e) {
-    if (e.permission()) return error_record(permission_message(is_macos()));
-    return error_record(std::string("Unexpected error: ") + e.what());
+    return save_failure(e.what(), e.permission(), e.sys_errno());
   } catch (const fs::FsError& e) {
-    if (e.permission()) return error_record(permission_message(is_macos()));
-    return error_record(std::string("Unexpected error: ") + e.what());
+    return save_failure(e.what(), e.permission(), e.sys_errno());
   } catch (const std::system_error& e) {
-    if (is_permission(e.code())) return error_record(permission_message(is_macos()));
-    return error_record(std::string("Unexpected error: ") + e.what());
+    const auto cond = e.code().default_error_condition();
+    const int err = cond.category() == std::generic_category() ? cond.value() : 0;
+    if (fs::is_permission(e.code()) || fs::is_no_space_errno(err))
+      return save_failure(e.what(), fs::is_permission(e.code()), err);
+    return unexpected("convert", e);
   } catch (const std::exception& e) {
-    return error_record(std::string("Unexpected error: ") + e.what());
+    return unexpected("convert", e);
   }
 }
 
@@ -458,6 +493,7 @@ json Api::call(const std::string& method, const json& args_in) {
 
 json read_form(const std::string& path) {
   try {
+    convert::assert_regular_input(path, "SOURCE");
     if (xlsx_io::is_xlsx(path)) {
       auto [format, referees] = referees::read_path(path);
       return json{{"format", format}, {"referees", referees::to_json(referees)}};
@@ -481,8 +517,10 @@ json read_form(const std::string& path) {
     return json{{"format", *fmt}, {"variant", variant}, {"model", model::to_json(m)}};
   } catch (const convert::ConvertError& e) {
     return error_record(e.what());
+  } catch (const convert::Cancelled&) {
+    return json{{"cancelled", true}};
   } catch (const std::exception& e) {
-    return error_record(std::string("Unexpected error: ") + e.what());
+    return unexpected("read", e);
   }
 }
 

@@ -173,6 +173,8 @@ std::optional<std::vector<std::string>> target_existing_data(Document& doc, cons
 ReportRecord convert(const std::string& source_path, const std::string& target_path, const std::string& output_path,
                      const LawyerDialog& lawyer_dialog, const LawyerDialog& ranked_dialog, const DataHook& data_hook) {
   for (auto [path, which] : {std::pair{&source_path, "SOURCE"}, std::pair{&target_path, "TARGET"}})
+    assert_regular_input(*path, which);
+  for (auto [path, which] : {std::pair{&source_path, "SOURCE"}, std::pair{&target_path, "TARGET"}})
     if (is_legacy_xls(*path))
       throw ConvertError(std::string("Old binary Excel (.xls) is not supported. Open the ") + which +
                          " spreadsheet in Excel and 'Save As' .xlsx (Excel Workbook), then try again.");
