@@ -9,12 +9,15 @@
 #include "mapping/mapping.h"
 #include "referees/referees.h"
 #include "util/fs.h"
+#include "util/path.h"
 #include "util/text.h"
 #include "xlsx_io/xlsx_io.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <stdexcept>
@@ -133,12 +136,12 @@ std::string home_folder() {
 
 std::string join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  return (stdfs::path(folder) / name).string();
+  return fs::to_utf8(fs::to_path(folder) / fs::to_path(name));
 }
 
 bool exists(const std::string& path) {
   std::error_code ec;
-  return stdfs::exists(stdfs::path(path), ec);
+  return stdfs::exists(fs::to_path(path), ec);
 }
 
 std::string unique_path(const std::string& folder, const std::string& base, const std::string& ext) {
@@ -191,6 +194,167 @@ bool is_macos() {
 #endif
 }
 
+// ---- checks made before converting ----
+
+const char* const MSG_SAME_FILE =
+    "The Source and Target are the same file. Choose the FILLED form as Source and a BLANK template as Target.";
+const char* const MSG_OUTPUT_IS_INPUT = "The output file cannot overwrite the source or the template.";
+
+bool is_output_ext(const std::string& ext) {
+  std::string e = text::lower(ext);
+  return e == ".docx" || e == ".xlsx";
+}
+
+// The extension a result of this target gets.
+std::string output_ext(const std::string& target) {
+  if (xlsx_io::is_xlsx(target)) return ".xlsx";
+  std::string e = text::lower(stdfs::path(target).extension().string());
+  return e == ".xlsx" ? ".xlsx" : ".docx";
+}
+
+using fs::same_file;
+
+// Refusals that depend only on what kind of file it is, with advice for that kind.
+std::optional<std::string> file_refusal(const std::string& path, const std::string& which) {
+  if (convert::is_legacy_xls(path))
+    return "Old binary Excel (.xls) is not supported. Open the " + which +
+           " spreadsheet in Excel and 'Save As' .xlsx (Excel Workbook), then try again.";
+  std::error_code ec;
+  if (text::lower(stdfs::path(path).extension().string()) == ".xlsx" && stdfs::is_regular_file(path, ec) &&
+      !xlsx_io::is_xlsx(path))
+    return "The " + which +
+           " file is not a valid Excel spreadsheet — it may be damaged or locked. Open it in Excel and 'Save As' "
+           ".xlsx (Excel Workbook), then try again.";
+  return std::nullopt;
+}
+
+std::string plural(size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+
+// The source read as a conversion reads it; nullopt for a legacy file (converting it
+// takes minutes and is left to prepare) and for anything unreadable.
+std::optional<model::Model> quick_read(const std::string& path) {
+  if (doc_convert::is_legacy_doc(path) || xlsx_io::is_xlsx(path)) return std::nullopt;
+  try {
+    auto doc = convert::open_doc(path, "SOURCE");
+    auto fmt = convert::detect_format(*doc);
+    if (!fmt) return std::nullopt;
+    return *fmt == "legal500" ? convert::l500_read(*doc) : chambers::read(*doc);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<bool> source_is_empty(const std::string& path) {
+  if (xlsx_io::is_xlsx(path)) {
+    auto n = referees::count_referees_path(path);
+    return n ? std::optional<bool>(*n == 0) : std::nullopt;
+  }
+  auto m = quick_read(path);
+  return m ? std::optional<bool>(model::is_empty(*m)) : std::nullopt;
+}
+
+// What a target already holds, as the page lists it; null for a clean one or when unknown.
+json target_holds(const std::string& path) {
+  if (xlsx_io::is_xlsx(path)) {
+    auto n = referees::count_referees_path(path);
+    return n && *n ? json::array({plural(*n, "referee")}) : json(nullptr);
+  }
+  if (doc_convert::is_legacy_doc(path)) return nullptr;
+  try {
+    auto doc = convert::open_doc(path, "TARGET");
+    auto fmt = convert::detect_format(*doc);
+    return fmt ? optional_list(convert::target_existing_data(*doc, *fmt)) : json(nullptr);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// Whether a folder takes a new file: the only sure test is to make one.
+bool folder_writable(const std::string& folder) {
+  static int counter = 0;
+  stdfs::path probe = stdfs::path(folder) / (".quorvane-write-test-" + std::to_string(
+#ifdef _WIN32
+                                                 GetCurrentProcessId()
+#else
+                                                 getpid()
+#endif
+                                                     ) + "-" + std::to_string(++counter));
+  {
+    std::ofstream f(probe, std::ios::binary);
+    if (!f) return false;
+  }
+  std::error_code ec;
+  stdfs::remove(probe, ec);
+  return true;
+}
+
+bool file_writable(const std::string& path) {
+#ifdef _WIN32
+  std::error_code ec;
+  auto st = stdfs::status(path, ec);
+  return !ec && (st.permissions() & stdfs::perms::owner_write) != stdfs::perms::none;
+#else
+  return access(path.c_str(), W_OK) == 0;
+#endif
+}
+
+// The result's name from the source, or "" (legacy, spreadsheet, unreadable, nameless).
+std::string name_for(const std::string& source, const std::string& target_format) {
+  if (source.empty()) return "";
+  auto m = quick_read(source);
+  if (!m) return "";
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  return name_from_source(*m, target_format, local.tm_year + 1900);
+}
+
+// "Leading partners: A, B" and so on, in the order of the answers' meaning.
+std::vector<std::string> placement_lines(const std::vector<const model::Person*>& people,
+                                         const std::vector<std::string>& answers, bool tier) {
+  static const std::vector<std::pair<std::string, std::string>> tiers = {
+      {"leading", "Leading partners: "}, {"next_gen", "Next-generation partners: "}, {"rising", "Leading associates: "}};
+  static const std::vector<std::pair<std::string, std::string>> ranked = {
+      {"Y", "Ranked by Chambers: "}, {"N", "Not ranked by Chambers: "}, {"", "Ranked by Chambers not answered: "}};
+  std::vector<std::string> out;
+  for (const auto& [value, label] : tier ? tiers : ranked) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < people.size(); ++i) {
+      std::string a = i < answers.size() ? answers[i] : "";
+      if (tier && a != "next_gen" && a != "rising") a = "leading";
+      if (a == value) names.push_back(people[i]->name.empty() ? "(no name)" : people[i]->name);
+    }
+    if (!names.empty()) out.push_back(label + text::join(names, ", "));
+  }
+  return out;
+}
+
+json referee_prepare(const std::string& source, const std::string& target) {
+  json rec{{"needs", nullptr}, {"direction", "Referee spreadsheet"}};
+  if (json used = target_holds(target); !used.is_null()) rec["target_used"] = used;
+  if (source_is_empty(source) == true) rec["source_empty"] = true;
+  return rec;
+}
+
+// Keeps a name part usable in a file name on every system.
+std::string file_name_part(const std::string& s, size_t max_chars) {
+  std::u32string out;
+  for (char32_t c : text::to_u32(s)) {
+    if (c == U'/' || c == U'\\') c = U'-';
+    if (c < 0x20 || c == 0x7F) c = U' ';
+    if (std::u32string_view(U"<>:\"|?*").find(c) != std::u32string_view::npos) continue;
+    out.push_back(c);
+  }
+  std::string t = text::collapse_ws(text::from_u32(out));
+  auto u = text::to_u32(text::trim(t));
+  if (u.size() > max_chars) u.resize(max_chars);
+  return text::trim(text::rstrip_chars(text::trim(text::from_u32(u)), "."));
+}
+
 }  // namespace
 
 std::string permission_message(bool macos) {
@@ -238,7 +402,10 @@ json Api::bootstrap() const { return json{{"version", APP_VERSION}}; }
 
 json Api::file_label(const std::string& path, const std::string& name) {
   json f = file_format(path);
-  return json{{"path", path}, {"name", name}, {"fmt", f["fmt"]}, {"label", f["label"]}};
+  json r{{"path", path}, {"name", name}, {"fmt", f["fmt"]}, {"label", f["label"]}};
+  // A legacy file is converted by office software when read: the page says it will take a while.
+  if (doc_convert::is_legacy_doc(path)) r["legacy"] = true;
+  return r;
 }
 
 json Api::detect(const std::string& path) { return file_format(path); }
@@ -247,12 +414,14 @@ json Api::pick_file(const std::string& /*which*/) {
   std::vector<std::string> chosen;
   try {
     if (!window_) throw std::runtime_error("no window");
+    if (!last_folder_.empty()) window_->set_start_folder(last_folder_);
     chosen = window_->open_file(OPEN_FILTERS);
   } catch (const std::exception& e) {
     return error_record(std::string("Could not open the file picker: ") + e.what());
   }
   if (chosen.empty()) return nullptr;
-  return file_label(chosen.front(), stdfs::path(chosen.front()).filename().string());
+  remember_folder(chosen.front());
+  return file_label(chosen.front(), fs::to_utf8(fs::to_path(chosen.front()).filename()));
 }
 
 json Api::accept_dropped(const std::string& which, const std::string& name, const std::string& b64) {
@@ -262,9 +431,10 @@ json Api::accept_dropped(const std::string& which, const std::string& name, cons
     std::string_view body = comma == std::string::npos ? std::string_view(b64) : std::string_view(b64).substr(comma + 1);
     std::string bytes = decode_base64(body);
     drop_root();
-    stdfs::path zone = fs::private_dir(std::string("drop/") + (which == "source" || which == "target" ? which : "x"));
+    stdfs::path zone =
+        fs::to_path(fs::private_dir(std::string("drop/") + (which == "source" || which == "target" ? which : "x")));
     file_name = dropped_name(name);
-    stored = (zone / file_name).string();
+    stored = fs::to_utf8(zone / fs::to_path(file_name));
     fs::atomic_write(stored, bytes, /*private_file=*/true);
   } catch (const std::exception& e) {
     return error_record(std::string("Could not read the dropped file: ") + e.what());
@@ -272,28 +442,35 @@ json Api::accept_dropped(const std::string& which, const std::string& name, cons
   return file_label(stored, file_name);
 }
 
-std::string Api::suggest_output(const std::string& target) {
+std::string Api::output_folder(const std::string& target) const {
+  std::string folder = fs::to_utf8(fs::to_path(target).parent_path());
   try {
-    stdfs::path tpath(target);
-    std::string folder = tpath.parent_path().string();
-    try {
-      std::string abs_folder = fs::absolute_normal(folder.empty() ? "." : folder);
-      if (text::starts_with(abs_folder, fs::absolute_normal(drop_root()))) {
-        std::string home = home_folder();
-        std::string docs = (stdfs::path(home) / "Documents").string();
-        std::error_code ec;
-        folder = stdfs::is_directory(docs, ec) ? docs : home;
-      }
-    } catch (const std::exception&) {
+    std::string abs_folder = fs::absolute_normal(folder.empty() ? "." : folder);
+    if (text::starts_with(abs_folder, fs::absolute_normal(drop_root()))) {
+      std::string home = home_folder();
+      std::string docs = fs::to_utf8(fs::to_path(home) / "Documents");
+      std::error_code ec;
+      folder = stdfs::is_directory(fs::to_path(docs), ec) ? docs : home;
     }
+  } catch (const std::exception&) {
+  }
+  return folder;
+}
+
+std::string Api::suggest_output(const std::string& target, const std::string& source) {
+  try {
+    stdfs::path tpath = fs::to_path(target);
+    std::string folder = output_folder(target);
     std::string base, ext;
     auto fmt = convert::detect_format_path(target);
+    if (std::string named = fmt ? name_for(source, *fmt) : ""; !named.empty())
+      return unique_path(folder, named, output_ext(target));
     if (auto it = fmt ? OUTPUT_NAME.find(*fmt) : OUTPUT_NAME.end(); it != OUTPUT_NAME.end()) {
       base = std::string(it->second.base) + " - CONVERTED";
       ext = it->second.ext;
     } else {
-      base = tpath.stem().string() + " - CONVERTED";
-      std::string text_ext = tpath.extension().string();
+      base = fs::to_utf8(tpath.stem()) + " - CONVERTED";
+      std::string text_ext = fs::to_utf8(tpath.extension());
       std::string lower = text::lower(text_ext);
       ext = lower == ".docx" || lower == ".xlsx" ? text_ext : ".docx";
     }
@@ -307,13 +484,23 @@ json Api::pick_output(const std::string& initial) {
   if (!window_) throw std::runtime_error("no window");
   std::string folder, name = "result.docx";
   if (!initial.empty()) {
-    stdfs::path p(initial);
-    folder = p.parent_path().string();
-    name = p.filename().string();
+    stdfs::path p = fs::to_path(initial);
+    folder = fs::to_utf8(p.parent_path());
+    name = fs::to_utf8(p.filename());
   }
   auto chosen = window_->save_file(folder, name, SAVE_FILTERS);
   if (chosen.empty()) return nullptr;
-  return chosen.front();
+  stdfs::path got(chosen.front());
+  // The dialog asked before replacing the name it returned, not one with an extension added.
+  if (got.extension().empty() || got.extension() == ".") {
+    std::string ext = stdfs::path(name).extension().string();
+    got = stdfs::path(text::rstrip_chars(got.string(), ".") + (is_output_ext(ext) ? ext : ".docx"));
+    confirmed_output_.clear();
+  } else {
+    confirmed_output_ = fs::absolute_normal(got.string());
+  }
+  remember_folder(got.string());
+  return got.string();
 }
 
 json dialog_record(const std::string& sfmt, const std::string& tfmt, const model::Model& m, const json& target_used) {
@@ -339,8 +526,9 @@ json Api::prepare(const std::string& source, const std::string& target) {
   try {
     convert::assert_regular_input(source, "SOURCE");
     convert::assert_regular_input(target, "TARGET");
-    if (xlsx_io::is_xlsx(source) || xlsx_io::is_xlsx(target))
-      return json{{"needs", nullptr}, {"direction", "Referee spreadsheet"}};
+    for (auto [path, which] : {std::pair{&source, "SOURCE"}, std::pair{&target, "TARGET"}})
+      if (auto refusal = file_refusal(*path, which)) return error_record(*refusal);
+    if (xlsx_io::is_xlsx(source) || xlsx_io::is_xlsx(target)) return referee_prepare(source, target);
     auto sdoc = convert::open_doc(source, "SOURCE");
     auto sfmt = convert::detect_format(*sdoc);
     auto tdoc = convert::open_doc(target, "TARGET");
@@ -348,13 +536,14 @@ json Api::prepare(const std::string& source, const std::string& target) {
     if (!sfmt || !tfmt) return error_record("Could not recognise the file format (is it a Chambers or Legal 500 form?).");
     convert::assert_fillable_target(*tdoc, *tfmt);
     json used = optional_list(convert::target_existing_data(*tdoc, *tfmt));
-    if (*sfmt == *tfmt)
-      return json{{"needs", nullptr},
-                  {"target_used", used},
-                  {"direction", label_of(sfmt) + " → " + label_of(tfmt) + " (carry-forward)"}};
-
     model::Model m = *sfmt == "legal500" ? convert::l500_read(*sdoc) : chambers::read(*sdoc);
-    return dialog_record(*sfmt, *tfmt, m, used);
+    json rec = *sfmt == *tfmt ? json{{"needs", nullptr},
+                                     {"target_used", used},
+                                     {"direction", label_of(sfmt) + " → " + label_of(tfmt) + " (carry-forward)"}}
+                              : dialog_record(*sfmt, *tfmt, m, used);
+    if (rec["needs"].is_string()) rec["about"] = lawyer_facts(m);
+    if (model::is_empty(m)) rec["source_empty"] = true;
+    return rec;
   } catch (const convert::ConvertError& e) {
     return error_record(e.what());
   } catch (const convert::Cancelled&) {
@@ -371,51 +560,68 @@ std::string Api::safe_output(const std::string& output) const {
   for (auto it = produced_.begin(); !ours && it != produced_.end(); ++it) ours = fs::same_file(*it, output);
   if (!ours) return output;
   static const text::Regex numbered(R"( \(\d+\)$)");
-  stdfs::path p(output);
-  std::string stem = p.stem().string();
+  stdfs::path p = fs::to_path(output);
+  std::string stem = fs::to_utf8(p.stem());
   if (auto m = numbered.search(stem)) stem = stem.substr(0, m.start());
-  return unique_path(p.parent_path().string(), stem, p.extension().string());
+  return unique_path(fs::to_utf8(p.parent_path()), stem, fs::to_utf8(p.extension()));
 }
 
 json Api::convert(const std::string& source, const std::string& target, const std::string& output_arg,
                   const std::optional<std::vector<std::string>>& tiers,
                   const std::optional<std::vector<std::string>>& ranked) {
+  std::string output;
+  // A folder that takes no files is said as such, not as a file open in Word.
+  auto permission = [&output] {
+    std::string folder = stdfs::path(fs::absolute_normal(output)).parent_path().string();
+    if (!output.empty() && !folder_writable(folder))
+      return error_record("Quorvane cannot write to the folder “" + folder + "”. Choose another folder with Save as….");
+    return error_record(permission_message(is_macos()));
+  };
   try {
     // Same file by identity, not by spelling: links, "..", letter case on a case-insensitive volume.
     if (fs::same_file(source, target))
       return error_record(
           "The Source and Target are the same file. Choose the FILLED form as Source and a BLANK template as Target.");
-    std::string output = output_arg.empty() ? suggest_output(target) : output_arg;
+    output = output_arg.empty() ? suggest_output(target) : output_arg;
     output = safe_output(output);
     const std::string out = fs::absolute_normal(output);
     if (fs::same_file(output, source) || fs::same_file(output, target))
       return error_record("The output file cannot overwrite the source or the template.");
     if (fs::kind_of(output) == fs::Kind::Other) return error_record(kOutputNotAFile);
 
-    auto answer = [](const std::optional<std::vector<std::string>>& a) -> convert::LawyerDialog {
+    // Who went where is part of the report: the answers are easy to get wrong.
+    std::vector<std::string> placed;
+    auto answer = [&placed](const std::optional<std::vector<std::string>>& a, bool tier) -> convert::LawyerDialog {
       if (!a) return {};
-      return [a](const std::vector<const model::Person*>&) { return a; };
+      return [a, tier, &placed](const std::vector<const model::Person*>& people) {
+        placed = placement_lines(people, *a, tier);
+        return a;
+      };
     };
-    convert::ReportRecord r = converter_(source, target, output, answer(tiers), answer(ranked));
+    convert::ReportRecord r = converter_(source, target, output, answer(tiers, true), answer(ranked, false));
     produced_.insert(out);
+    r.summary.insert(r.summary.end(), placed.begin(), placed.end());
     return json{{"ok", true},
                 {"direction", r.direction},
                 {"summary", r.summary},
                 {"warnings", r.warnings},
+                {"verification", r.verification.to_json()},
                 {"output", r.output_path}};
   } catch (const convert::Cancelled&) {
     return json{{"cancelled", true}};
   } catch (const convert::ConvertError& e) {
     return error_record(e.what());
   } catch (const docx_io::SaveError& e) {
-    return save_failure(e.what(), e.permission(), e.sys_errno());
+    if (e.permission()) return log_failure("convert", e.what()), permission();
+    return save_failure(e.what(), false, e.sys_errno());
   } catch (const fs::FsError& e) {
-    return save_failure(e.what(), e.permission(), e.sys_errno());
+    if (e.permission()) return log_failure("convert", e.what()), permission();
+    return save_failure(e.what(), false, e.sys_errno());
   } catch (const std::system_error& e) {
+    if (fs::is_permission(e.code())) return log_failure("convert", e.what()), permission();
     const auto cond = e.code().default_error_condition();
     const int err = cond.category() == std::generic_category() ? cond.value() : 0;
-    if (fs::is_permission(e.code()) || fs::is_no_space_errno(err))
-      return save_failure(e.what(), fs::is_permission(e.code()), err);
+    if (fs::is_no_space_errno(err)) return save_failure(e.what(), false, err);
     return unexpected("convert", e);
   } catch (const std::exception& e) {
     return unexpected("convert", e);
@@ -424,9 +630,9 @@ json Api::convert(const std::string& source, const std::string& target, const st
 
 bool Api::open_folder(const std::string& path) {
   try {
-    std::string folder = stdfs::path(fs::absolute_normal(path)).parent_path().string();
+    std::string folder = fs::to_utf8(fs::to_path(fs::absolute_normal(path)).parent_path());
 #ifdef _WIN32
-    std::wstring wide = stdfs::path(folder).wstring();
+    std::wstring wide = fs::to_path(folder).wstring();
     ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 #else
 #ifdef __APPLE__
@@ -450,6 +656,136 @@ bool Api::open_folder(const std::string& path) {
   } catch (const std::exception&) {
   }
   return true;
+}
+
+std::string name_from_source(const model::Model& m, const std::string& target_format, int year) {
+  std::string firm = file_name_part(m.firm.name, 60);
+  std::string practice = file_name_part(m.firm.practice_area.empty() ? m.department.name : m.firm.practice_area, 60);
+  if (firm.empty() && practice.empty()) return "";
+  std::vector<std::string> parts;
+  for (const std::string* p : {&firm, &practice})
+    if (!p->empty()) parts.push_back(*p);
+  parts.push_back(label_of(target_format) + " " + std::to_string(year));
+  return text::join(parts, " - ");
+}
+
+json lawyer_facts(const model::Model& m) {
+  json out = json::array();
+  for (const model::Person* p : model::all_lawyers(m)) {
+    std::string partner = model::yesno(p->ch_partner.value_or(""));
+    std::string ranked = model::yesno(p->ch_ranked.value_or(""));
+    std::string note = text::collapse_ws(text::trim(p->supporting));
+    if (auto u = text::to_u32(note); u.size() > 160) {
+      u.resize(159);
+      note = text::from_u32(u) + "…";
+    }
+    // A starting point the user confirms: what the form says of the role decides.
+    std::string lower = text::lower(note);
+    auto says = [&](const char* w) { return lower.find(w) != std::string::npos; };
+    std::string suggest = "leading";
+    if (partner == "No" || says("associate") || says("counsel") || says("trainee"))
+      suggest = "rising";
+    else if (says("next generation") || says("next-generation") || says("next gen") || says("junior partner") ||
+             says("newly promoted") || (partner == "Yes" && ranked == "No"))
+      suggest = "next_gen";
+    out.push_back(json{{"partner", partner},
+                       {"ranked", ranked},
+                       {"note", note},
+                       {"ranked_prev", model::yesno(p->ranked_prev)},
+                       {"suggest", suggest}});
+  }
+  return out;
+}
+
+void Api::remember_folder(const std::string& file) {
+  std::string folder = stdfs::path(file).parent_path().string();
+  // The drop folder is no place to look for forms.
+  if (!folder.empty() && !text::starts_with(fs::absolute_normal(folder), fs::absolute_normal(drop_root())))
+    last_folder_ = folder;
+}
+
+std::string Api::resolve_output(const std::string& target, const std::string& typed) const {
+  std::string name = text::trim(typed);
+  if (text::starts_with(name, "~/")) {
+    try {
+      name = (stdfs::path(home_folder()) / name.substr(2)).string();
+    } catch (const std::exception&) {
+    }
+  }
+  stdfs::path p(name);
+  // The window has no working folder of its own: a bare or relative name goes beside the target.
+  if (p.is_relative()) p = stdfs::path(output_folder(target)) / p;
+  std::string want = output_ext(target);
+  std::string ext = text::lower(p.extension().string());
+  if (ext != want) {
+    static const std::set<std::string> office = {".doc", ".docx", ".docm", ".dot", ".dotx", ".xls", ".xlsx", ".xlsm"};
+    std::string stem = text::rstrip_chars(p.string(), ".");
+    if (office.count(ext)) stem = (p.parent_path() / p.stem()).string();
+    p = stdfs::path(stem + want);
+  }
+  return p.string();
+}
+
+json Api::check_output(const std::string& source, const std::string& target, const std::string& typed) {
+  try {
+    std::string output = text::trim(typed).empty() ? suggest_output(target, source) : resolve_output(target, typed);
+    if (output.empty()) return error_record("Could not choose a name for the result. Type one, or use Save as….");
+    output = fs::absolute_normal(safe_output(output));
+    std::error_code ec;
+    bool exists = stdfs::exists(output, ec);
+    if (fs::absolute_normal(source) == output || fs::absolute_normal(target) == output ||
+        (exists && (same_file(output, source) || same_file(output, target))))
+      return error_record(MSG_OUTPUT_IS_INPUT);
+    stdfs::path p(output);
+    std::string folder = p.parent_path().string();
+    if (!stdfs::is_directory(folder, ec))
+      return error_record("The folder “" + folder + "” does not exist. Choose another folder with Save as….");
+    if (!folder_writable(folder))
+      return error_record("Quorvane cannot write to the folder “" + folder +
+                          "”. Choose another folder with Save as….");
+    if (exists && stdfs::is_directory(output, ec))
+      return error_record("“" + p.filename().string() + "” is a folder. Type a file name, or use Save as….");
+    if (exists && !file_writable(output))
+      return error_record("“" + p.filename().string() + "” is read-only. Choose another name, or use Save as….");
+    return json{{"output", output}, {"exists", exists}, {"confirmed", exists && output == confirmed_output_}};
+  } catch (const std::exception& e) {
+    return error_record(std::string("Unexpected error: ") + e.what());
+  }
+}
+
+json Api::check_pair(const std::string& source, const std::string& target) {
+  json r{{"same", false}, {"source_empty", nullptr}, {"target_used", nullptr}, {"swap", false}, {"refusal", nullptr}};
+  try {
+    if (same_file(source, target)) {
+      r["same"] = true;
+      r["refusal"] = MSG_SAME_FILE;
+      return r;
+    }
+    for (auto [path, which] : {std::pair{&source, "SOURCE"}, std::pair{&target, "TARGET"}})
+      if (auto refusal = file_refusal(*path, which)) {
+        r["refusal"] = *refusal;
+        return r;
+      }
+    auto empty = source_is_empty(source);
+    if (empty) r["source_empty"] = *empty;
+    r["target_used"] = target_holds(target);
+    // A blank form picked as the source and a filled one as the target: offer to swap.
+    r["swap"] = empty == true && !r["target_used"].is_null() && xlsx_io::is_xlsx(source) == xlsx_io::is_xlsx(target);
+  } catch (const std::exception&) {
+  }
+  return r;
+}
+
+json Api::accept_path(const std::string& which, const std::string& path) {
+  (void)which;
+  std::error_code ec;
+  auto st = stdfs::status(path, ec);
+  std::string name = stdfs::path(path).filename().string();
+  if (ec || !stdfs::exists(st)) return error_record("Could not read the dropped file: " + path + " does not exist.");
+  if (stdfs::is_directory(st))
+    return error_record("Could not read the dropped file: “" + name + "” is a folder — drop the form itself.");
+  remember_folder(path);
+  return file_label(path, name);
 }
 
 namespace {
@@ -480,7 +816,11 @@ json Api::call(const std::string& method, const json& args_in) {
   if (method == "pick_file") return pick_file(args.empty() ? std::string("source") : str_arg(args, 0, m));
   if (method == "accept_dropped") return accept_dropped(str_arg(args, 0, m), str_arg(args, 1, m), str_arg(args, 2, m));
   if (method == "detect") return detect(str_arg(args, 0, m));
-  if (method == "suggest_output") return suggest_output(str_arg(args, 0, m));
+  if (method == "suggest_output")
+    return suggest_output(str_arg(args, 0, m), args.size() > 1 && !args[1].is_null() ? str_arg(args, 1, m) : "");
+  if (method == "check_output") return check_output(str_arg(args, 0, m), str_arg(args, 1, m), str_arg(args, 2, m));
+  if (method == "check_pair") return check_pair(str_arg(args, 0, m), str_arg(args, 1, m));
+  if (method == "accept_path") return accept_path(str_arg(args, 0, m), str_arg(args, 1, m));
   if (method == "pick_output") return pick_output(args.empty() || args[0].is_null() ? std::string() : str_arg(args, 0, m));
   if (method == "prepare") return prepare(str_arg(args, 0, m), str_arg(args, 1, m));
   if (method == "convert") {

@@ -40,8 +40,31 @@ std::string first_cell_text(Node row) {
   return cells.empty() ? std::string() : docx_io::cell_text(cells[0]);
 }
 
+namespace {
+bool ascii_word(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
 std::optional<std::string> field_code(std::string_view text) {
   static const Regex code_re(R"(^([A-E]\d{1,2})\b)");
+  // Most first cells settle on their first ASCII characters; the pattern decides the rest
+  // (digits and word characters beyond ASCII).
+  if (text.empty() || text[0] < 'A' || text[0] > 'E') return std::nullopt;
+  size_t n = 1;
+  while (n < 3 && n < text.size() && ascii_digit(text[n])) ++n;
+  if (n > 1) {
+    if (n == text.size()) return std::string(text);
+    const auto next = static_cast<unsigned char>(text[n]);
+    if (next < 0x80) {
+      // a word character after the digits leaves no boundary, however few digits are taken
+      if (ascii_word(static_cast<char>(next))) return std::nullopt;
+      return std::string(text.substr(0, n));
+    }
+  } else if (text.size() == 1 || static_cast<unsigned char>(text[1]) < 0x80) {
+    return std::nullopt;
+  }
   if (auto m = code_re.match(text)) return m.group(1);
   return std::nullopt;
 }
@@ -54,6 +77,16 @@ std::optional<MatterHeading> matter_heading(std::string_view text) {
   static const Regex title_re(
       R"(^(?<kind>publishable|non-?publishable|confidential)\s+matter\s+(?<num>\d+)\s*[:.–—-]?\s*(?<title>.*)$)",
       text::kIgnoreCase | text::kDotAll);
+  // Every heading holds "matter" (no other character folds to these letters), and few rows do.
+  static const auto has_matter = [](std::string_view t) {
+    for (size_t i = 0; i + 6 <= t.size(); ++i) {
+      size_t k = 0;
+      while (k < 6 && (t[i + k] | 0x20) == "matter"[k]) ++k;
+      if (k == 6) return true;
+    }
+    return false;
+  };
+  if (!has_matter(text)) return std::nullopt;
   auto m = title_re.match(one_line(text));
   if (!m) return std::nullopt;
   MatterHeading h;
@@ -120,7 +153,12 @@ LabelMap learn_field_codes(Node body) {
 std::optional<std::string> recover_code(std::string_view text, const LabelMap& known) {
   static const Regex bare_re(R"(^([A-E])\s+(\S.*)$)", text::kDotAll);
   if (known.empty()) return std::nullopt;
-  auto m = bare_re.match(text::trim(text));
+  const std::string trimmed = text::trim(text);
+  // a lone capital A to E, then white space (ASCII or not)
+  if (trimmed.size() < 3 || trimmed[0] < 'A' || trimmed[0] > 'E') return std::nullopt;
+  const auto second = static_cast<unsigned char>(trimmed[1]);
+  if (second < 0x80 && second != ' ' && (second < '\t' || second > '\r')) return std::nullopt;
+  auto m = bare_re.match(trimmed);
   if (!m) return std::nullopt;
   auto it = known.find(label_key(m.group(2)));
   if (it == known.end()) return std::nullopt;

@@ -9,6 +9,16 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+#endif
+
 namespace {
 
 using qv::api::json;
@@ -145,9 +155,38 @@ int run(const std::vector<std::string>& args) {
 
 }  // namespace
 
+// The arguments as UTF-8. On Windows `argv` is in the ANSI code page, which cannot hold
+// every file name, so they are read again from the wide command line.
+static std::vector<std::string> arguments(int argc, char** argv) {
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  std::vector<std::string> out;
+  int n = 0;
+  if (LPWSTR* wargv = CommandLineToArgvW(GetCommandLineW(), &n)) {
+    for (int i = 1; i < n; ++i) {
+      std::wstring w = wargv[i];
+      int len = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+      std::string a(static_cast<size_t>(len), '\0');
+      WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), a.data(), len, nullptr, nullptr);
+      out.push_back(std::move(a));
+    }
+    LocalFree(wargv);
+  }
+  return out;
+#else
+  return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // JSON for programs: UTF-8 with "\n" line ends, as on every other platform.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   try {
-    return run(std::vector<std::string>(argv + 1, argv + argc));
+    return run(arguments(argc, argv));
   } catch (const UsageError& e) {
     std::cerr << "quorvane-cli: " << e.message << "\n\n" << kUsage;
     return 2;

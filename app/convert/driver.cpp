@@ -3,6 +3,7 @@
 #include "chambers/chambers.h"
 #include "convert/detect.h"
 #include "convert/summary.h"
+#include "convert/verify.h"
 #include "docx_io/element.h"
 #include "docx_io/format.h"
 #include "docx_io/rich.h"
@@ -187,7 +188,16 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
   std::string tgt_fmt = detect_or_refuse(*tgt, "TARGET");
   assert_fillable_target(*tgt, tgt_fmt);
 
-  Model m = read_source(*src, src_fmt);
+  // Between Legal 500 forms a matter description travels whole, its press links included.
+  const bool whole = src_fmt == "legal500" && tgt_fmt == "legal500";
+  Model m;
+  {
+    docx_io::FlagScope whole_descriptions(&docx_io::Settings::whole_descriptions, whole);
+    m = read_source(*src, src_fmt);
+  }
+  const TargetForm form = tgt_fmt == "chambers"                ? TargetForm::Chambers
+                          : legal500_old::is_old_format(*tgt) ? TargetForm::Legal500Old
+                                                              : TargetForm::Legal500;
   std::vector<std::string> hook_notes;
   if (data_hook) hook_notes = data_hook(m);
   // Everything the write needs from the source is in the model, the picture stash and the
@@ -219,9 +229,12 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
     rec.warnings.insert(rec.warnings.end(), written.begin(), written.end());
     rec.direction = FORMAT_LABEL.at(src_fmt) + " → " + FORMAT_LABEL.at(tgt_fmt) + " (carry-forward / new year)";
     rec.summary = summary(m);
+    Answers expected = answers(m, form);
     m = Model{};  // written: free it before the package is serialized
     docx_io::set_min_cell_margins(tgt->body);
     tgt->save(output_path);
+    tgt.reset();
+    add_verification(rec, verify_output(output_path, form, expected, whole));
     return rec;
   }
 
@@ -280,9 +293,12 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
   rec.warnings.insert(rec.warnings.end(), written.begin(), written.end());
   rec.direction = mapping::DIRECTION_LABEL.at(src_fmt + "->" + tgt_fmt);
   rec.summary = summary(m);
+  Answers expected = answers(m, form);
   m = Model{};  // written: free it before the package is serialized
   docx_io::set_min_cell_margins(tgt->body);
   tgt->save(output_path);
+  tgt.reset();
+  add_verification(rec, verify_output(output_path, form, expected));
   return rec;
 }
 

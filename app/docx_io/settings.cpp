@@ -16,4 +16,7 @@ ColorMapScope::~ColorMapScope() { settings().color_map.clear(); }
 NoColorCtx::NoColorCtx() : prev_(settings().no_color) { settings().no_color = true; }
 NoColorCtx::~NoColorCtx() { settings().no_color = prev_; }
 
+FlagScope::FlagScope(bool Settings::*flag, bool on) : flag_(flag), prev_(settings().*flag) { settings().*flag = on; }
+FlagScope::~FlagScope() { settings().*flag_ = prev_; }
+
 }  // namespace qv::docx_io

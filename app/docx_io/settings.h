@@ -6,6 +6,8 @@
 // every exit path, failures included. None of this is locked: one conversion runs at a time.
 #pragma once
 
+#include "util/zip.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -18,10 +20,12 @@ class Document;
 // Run text (trimmed) -> colour value ("C00000"), as found in a source document.
 using ColorMap = std::map<std::string, std::string>;
 
-// A captured picture: its bytes and its lower-case extension without the dot.
+// A captured picture: its bytes (or, when set, `stored`: the Deflate stream its package
+// stored, copied as it is) and its lower-case extension without the dot.
 struct StashedImage {
   std::string data;
   std::string ext;
+  std::optional<zip::Stored> stored = std::nullopt;
 };
 
 struct Settings {
@@ -38,6 +42,11 @@ struct Settings {
   std::uint64_t img_seq = 0;
   // Last content-control id issued; the first new id is "800000001".
   std::uint64_t id_counter = 800000000;
+  // While on, a capture marks pictures without reading them: an output read back to be
+  // checked must not inflate its pictures or grow the stash.
+  bool mark_images_only = false;
+  // While on, a matter description is read whole, its links and press lines included.
+  bool whole_descriptions = false;
 };
 
 // The one instance.
@@ -70,6 +79,19 @@ class NoColorCtx {
   NoColorCtx& operator=(const NoColorCtx&) = delete;
 
  private:
+  bool prev_;
+};
+
+// Sets one of the flags above for its lifetime and restores the previous value.
+class FlagScope {
+ public:
+  FlagScope(bool Settings::*flag, bool on = true);
+  ~FlagScope();
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool Settings::*flag_;
   bool prev_;
 };
 

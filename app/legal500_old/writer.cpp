@@ -209,7 +209,12 @@ void write_lawyers(docx_io::Document& doc, const std::string& prefix, const std:
 
 void append_press_to_cell(docx_io::Document& doc, Node tc, const std::vector<model::PressItem>& items) {
   if (items.empty() || !tc) return;
-  dep::append_paragraph(tc, "Additional information:");
+  // The driver may already have ended the description with its own labelled paragraph.
+  bool labelled = false;
+  for (Node p : docx_io::children(tc, "w:p"))
+    labelled = labelled || text::starts_with(text::lower(text::trim(docx_io::para_text_with_breaks(p))),
+                                             "additional information:");
+  if (!labelled) dep::append_paragraph(tc, "Additional information:");
   for (auto& it : items) {
     std::string rid = doc.add_hyperlink(it.url);
     size_t at = it.display.empty() ? std::string::npos : it.line.find(it.display);

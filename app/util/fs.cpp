@@ -1,5 +1,7 @@
 #include "util/fs.h"
 
+#include "util/path.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -77,10 +79,10 @@ std::string random_suffix(size_t n) {
 std::FILE* open_regular(const std::string& path) {
 #ifdef _WIN32
   std::error_code ec;
-  auto st = stdfs::status(path, ec);
+  auto st = stdfs::status(to_path(path), ec);
   if (!ec && stdfs::exists(st) && !stdfs::is_regular_file(st))
     throw FsError("not a regular file: " + path, path, false, EINVAL);
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = open_file(path, "rb");
   if (!f) throw_errno("cannot open", path, errno);
   return f;
 #else
@@ -151,7 +153,7 @@ std::optional<std::string> read_head(const std::string& path, size_t n) {
 
 Kind kind_of(const std::string& path) {
   std::error_code ec;
-  auto st = stdfs::status(path, ec);
+  auto st = stdfs::status(to_path(path), ec);
   if (ec || !stdfs::exists(st)) return Kind::Missing;
   return stdfs::is_regular_file(st) ? Kind::Regular : Kind::Other;
 }
@@ -161,7 +163,7 @@ bool same_file(const std::string& a, const std::string& b) {
   std::error_code ec;
   // Identity: device and inode here, volume serial and file id on Windows. Only
   // existing files can be the same file; a name not yet taken cannot replace anything.
-  bool same = stdfs::equivalent(stdfs::path(a), stdfs::path(b), ec);
+  bool same = stdfs::equivalent(to_path(a), to_path(b), ec);
   return !ec && same;
 }
 
@@ -358,7 +360,7 @@ void remove_stale(const stdfs::path& dir, const std::string& file_name) {
   std::error_code ec;
   stdfs::directory_iterator it(dir.empty() ? stdfs::path(".") : dir, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
+    std::string name = to_utf8(it->path().filename());
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
     long long pid = pid_in(name.substr(prefix.size()));
     if (pid < 0 || pid == own_pid() || detail::process_alive(pid)) continue;
@@ -374,13 +376,13 @@ void remove_stale(const stdfs::path& dir, const std::string& file_name) {
 // The temporary file and whatever a writer made beside it under its name ("<tmp>.XXXXXX").
 void remove_temp(const std::string& tmp) {
   std::error_code ec;
-  stdfs::remove(tmp, ec);
-  stdfs::path p(tmp);
-  const std::string prefix = p.filename().string() + ".";
+  stdfs::remove(to_path(tmp), ec);
+  const stdfs::path p = to_path(tmp);
+  const std::string prefix = to_utf8(p.filename()) + ".";
   stdfs::directory_iterator it(p.parent_path().empty() ? stdfs::path(".") : p.parent_path(), ec), end;
   std::vector<stdfs::path> extra;
   for (; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
+    std::string name = to_utf8(it->path().filename());
     if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) extra.push_back(it->path());
   }
   for (const auto& e : extra) stdfs::remove(e, ec);
@@ -391,11 +393,11 @@ std::string create_temp(const stdfs::path& dir, const std::string& file_name, bo
                         unsigned& created_mode) {
   const std::string prefix = temp_prefix(file_name);
   for (int attempt = 0;; ++attempt) {
-    std::string tmp = (dir / (prefix + std::to_string(own_pid()) + "-" + random_suffix(8))).string();
+    std::string tmp = to_utf8(dir / to_path(prefix + std::to_string(own_pid()) + "-" + random_suffix(8)));
 #ifdef _WIN32
     (void)keep_default_mode;
     created_mode = 0;
-    std::FILE* f = std::fopen(tmp.c_str(), "wbx");
+    std::FILE* f = open_file(tmp, "wbx");
     if (f) {
       std::fclose(f);
       return tmp;
@@ -411,7 +413,7 @@ std::string create_temp(const stdfs::path& dir, const std::string& file_name, bo
     }
 #endif
     int err = errno;
-    if (err != EEXIST || attempt > 100) throw_errno("cannot write", (dir / file_name).string(), err);
+    if (err != EEXIST || attempt > 100) throw_errno("cannot write", to_utf8(dir / to_path(file_name)), err);
   }
 }
 
@@ -452,9 +454,9 @@ void sync_folder(const stdfs::path& dir) {
 
 void atomic_replace(const std::string& out_path, const std::function<void(const std::string& tmp)>& produce,
                     bool private_file) {
-  const stdfs::path out(out_path);
+  const stdfs::path out = to_path(out_path);
   const stdfs::path dir = out.parent_path();
-  const std::string file_name = out.filename().string();
+  const std::string file_name = to_utf8(out.filename());
 
   // The output as it stands: its mode is kept, and a read-only one is not replaced.
   std::optional<unsigned> keep_mode;
@@ -485,7 +487,7 @@ void atomic_replace(const std::string& out_path, const std::function<void(const 
     produce(tmp);
     finish_temp(tmp, out_path, mode);
     if (ending()) throw FsError("cannot write " + out_path + ": the program is ending", out_path, false, EINTR);
-    if (std::rename(tmp.c_str(), out_path.c_str()) != 0) throw_errno("cannot replace", out_path, errno);
+    if (int err = replace_file(tmp, out_path)) throw_errno("cannot replace", out_path, err);
   } catch (...) {
     remove_temp(tmp);  // best effort: the original failure matters more
     if (hook) forget_termination(hook);
@@ -499,7 +501,7 @@ void atomic_write(const std::string& out_path, std::string_view bytes, bool priv
   atomic_replace(
       out_path,
       [&](const std::string& tmp) {
-        std::FILE* f = std::fopen(tmp.c_str(), "wb");
+        std::FILE* f = open_file(tmp, "wb");
         if (!f) throw_errno("cannot write", out_path, errno);
         size_t n = std::fwrite(bytes.data(), 1, bytes.size(), f);
         int err = (n != bytes.size() || std::fflush(f) != 0) ? errno : 0;
@@ -511,9 +513,9 @@ void atomic_write(const std::string& out_path, std::string_view bytes, bool priv
 
 std::string absolute_normal(const std::string& path) {
   std::error_code ec;
-  auto p = stdfs::absolute(stdfs::path(path), ec);
-  if (ec) p = stdfs::path(path);
-  auto s = p.lexically_normal().string();
+  auto p = stdfs::absolute(to_path(path), ec);
+  if (ec) p = to_path(path);
+  auto s = to_utf8(p.lexically_normal());
   // "dir/" and "dir" are the same place.
   while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
   return s;
@@ -525,7 +527,7 @@ std::string temp_subdir(const std::string& name) {
   if (ec) base = "/tmp";
   auto dir = base / name;
   stdfs::create_directories(dir, ec);
-  return dir.string();
+  return to_utf8(dir);
 }
 
 // ---- private folders ----
@@ -553,9 +555,9 @@ std::string user_base() {
   auto base = system_temp() / "quorvane";
   std::error_code ec;
   stdfs::create_directories(base, ec);
-  return base.string();
+  return to_utf8(base);
 #else
-  const std::string parent = system_temp().string();
+  const std::string parent = to_utf8(system_temp());
   if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && run[0] == '/' && private_folder_ok(run))
     return detail::claim_private_base(std::string(run) + "/quorvane", parent);
   return detail::claim_private_base(parent + "/quorvane-" + std::to_string(::geteuid()), parent);
@@ -567,7 +569,7 @@ void remove_dead_sessions(const std::string& base) {
   std::error_code ec;
   std::vector<stdfs::path> dead;
   for (stdfs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
-    long long pid = pid_in(it->path().filename().string());
+    long long pid = pid_in(to_utf8(it->path().filename()));
     if (pid > 0 && pid != own_pid() && !detail::process_alive(pid)) dead.push_back(it->path());
   }
   for (const auto& d : dead) stdfs::remove_all(d, ec);  // links inside are removed, not followed
@@ -595,7 +597,7 @@ std::string session_dir() {
   for (int i = 0; i < 100 && made.empty(); ++i) {
     auto p = stdfs::path(base) / (std::to_string(own_pid()) + "-" + random_suffix(8));
     std::error_code ec;
-    if (stdfs::create_directory(p, ec) && !ec) made = p.string();
+    if (stdfs::create_directory(p, ec) && !ec) made = to_utf8(p);
   }
   if (made.empty()) throw FsError("cannot create a temporary folder in " + base, base, false);
 #else
@@ -642,7 +644,7 @@ std::string claim_private_base(const std::string& candidate, const std::string& 
 }  // namespace detail
 
 std::string private_dir(const std::string& name) {
-  const std::string dir = (stdfs::path(session_dir()) / name).string();
+  const std::string dir = to_utf8(to_path(session_dir()) / to_path(name));
 #ifdef _WIN32
   std::error_code ec;
   stdfs::create_directories(dir, ec);

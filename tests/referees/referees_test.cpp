@@ -160,6 +160,7 @@ TEST(Writing, FillsRowsDirectlyBelowTheHeader) {
   std::vector<std::string> old_rows = {text_row(3, header)};
   for (int i = 1; i <= 5; ++i)
     old_rows.push_back(text_row(3 + i, {"Old", "First" + std::to_string(i), "Last" + std::to_string(i), "Old job"}));
+  old_rows.push_back(text_row(12, {"", "", "", "Return by 1 March"}));  // a note under the table
   std::string tgt = make_xlsx(dir, "tgt.xlsx", {{"Referees", sheet_data(old_rows)}});
 
   Workbook s(src);
@@ -170,12 +171,13 @@ TEST(Writing, FillsRowsDirectlyBelowTheHeader) {
   EXPECT_EQ(referees::write(t, refs), 3);
   std::map<long long, std::map<long, std::string>> got;
   for (auto& r : t.rows("Referees")) got[r.num] = r.cells;
-  EXPECT_EQ(got[4], (std::map<long, std::string>{{0, "Ms"}, {1, "Ann"}, {2, "One"}, {3, "Old job"}}));
-  EXPECT_EQ(got[5], (std::map<long, std::string>{{0, "Mr"}, {1, "Ben"}, {2, "Two"}, {3, "Old job"},
-                                                {7, "ben@two.example"}}));
-  EXPECT_EQ(got[6], (std::map<long, std::string>{{0, "Dr"}, {1, "Cy"}, {2, "Three"}, {3, "Old job"}}));
-  EXPECT_EQ(got[7].at(1), "First4");  // rows below the last referee keep what they held
-  EXPECT_EQ(got[8].at(1), "First5");
+  // Old referees leave nothing behind: not beside the new values, not in the rows below.
+  EXPECT_EQ(got[4], (std::map<long, std::string>{{0, "Ms"}, {1, "Ann"}, {2, "One"}}));
+  EXPECT_EQ(got[5], (std::map<long, std::string>{{0, "Mr"}, {1, "Ben"}, {2, "Two"}, {7, "ben@two.example"}}));
+  EXPECT_EQ(got[6], (std::map<long, std::string>{{0, "Dr"}, {1, "Cy"}, {2, "Three"}}));
+  EXPECT_TRUE(got[7].empty());
+  EXPECT_TRUE(got[8].empty());
+  EXPECT_EQ(got[12], (std::map<long, std::string>{{3, "Return by 1 March"}}));
 
   Workbook no_header(make_xlsx(dir, "n.xlsx", {{"S", sheet_data({text_row(1, {"nothing"})})}}));
   EXPECT_EQ(referees::write(no_header, refs), 0);
@@ -219,6 +221,23 @@ TEST(Convert, ChambersToLegal500ReportsDroppedFieldsThenSteps) {
   auto refs = referees::read(back);
   ASSERT_EQ(refs.size(), 1u);
   EXPECT_EQ(refs[0], (Referee{{"title", "Ms"}, {"first_name", "Harriet"}, {"surname", "Vale"}}));
+}
+
+TEST(Convert, SaysHowManyRefereesOfTheTargetWereReplaced) {
+  std::string dir = temp_dir();
+  std::string src = l500_sheet(dir, "src.xlsx", {text_row(4, {"Ms", "Ann", "New"}), text_row(5, {"Mr", "Ben", "New"})});
+  std::string tgt = l500_sheet(dir, "tgt.xlsx", {text_row(4, {"Dr", "Old", "One"}), text_row(5, {"Dr", "Old", "Two"}),
+                                                 text_row(6, {"Dr", "Old", "Three"})});
+  EXPECT_EQ(referees::count_referees_path(tgt), 3u);
+  EXPECT_EQ(referees::count_referees_path(dir + "/missing.xlsx"), std::nullopt);
+  std::string out = dir + "/out.xlsx";
+  auto rec = referees::convert_referees(src, tgt, out);
+  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 2",
+                                                   "Referees the target already listed, replaced: 3"}));
+  Workbook back(out);
+  auto refs = referees::read(back);
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(refs[1].at("first_name"), "Ben");
 }
 
 TEST(Convert, Legal500ToChambersAlwaysNotesExtraColumns) {
@@ -317,6 +336,7 @@ TEST(Convert, NumbersBecomeTextCells) {
   std::string src = chambers_sheet(dir, "src.xlsx", {row});
   std::string out = dir + "/out.xlsx";
   referees::convert_referees(src, chambers_sheet(dir, "tgt.xlsx", {}), out);
+  if (!qv::test::host_tools_available()) GTEST_SKIP() << "python3 is not available here";
   std::string log;
   ASSERT_TRUE(run_python("import openpyxl\n"
                          "ws = openpyxl.load_workbook(r'''" + out + "''')['Referees']\n"
@@ -349,6 +369,7 @@ TEST(Samples, EveryDirectionOpensElsewhere) {
   EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 3"}));
 
   // An independent reader sees the referees, the instruction sheet and the drop-downs.
+  if (!qv::test::host_tools_available()) GTEST_SKIP() << "python3 is not available here";
   std::string log;
   ASSERT_TRUE(run_python("import openpyxl\n"
                          "wb = openpyxl.load_workbook(r'''" + to_l500 + "''')\n"
