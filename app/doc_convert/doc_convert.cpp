@@ -376,8 +376,9 @@ TimedResult convert_timed(const std::string& source, const std::string& output, 
   out.program = attempt.program();
   std::error_code ec;
   out.converted = result && stdfs::exists(u8path(output), ec);
-  // Its programs were stopped at the deadline, so the worker came back just after it.
-  out.timed_out = !out.converted && std::chrono::steady_clock::now() >= deadline;
+  // Its programs were stopped (cancel, deadline), so the worker came back just after.
+  out.cancelled = !out.converted && attempt.cancelled();
+  out.timed_out = !out.converted && !out.cancelled && std::chrono::steady_clock::now() >= deadline;
   return out;
 }
 
