@@ -21,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <stdexcept>
 #include <system_error>
@@ -146,10 +147,29 @@ std::string join(const std::string& folder, const std::string& name) {
   return joined;
 }
 
-bool is_permission(const std::error_code& ec) {
-  return ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
-         ec == std::errc::read_only_file_system || ec == std::errc::text_file_busy;
+// Sentences for failures that nothing else worded; the details go to the log line.
+const char kDiskFull[] =
+    "Cannot save the output — the disk is full. Free some space or choose another location, then try again.";
+const char kCannotSave[] =
+    "Cannot save the output — Quorvane could not write to that location. Choose another folder, then try again.";
+const char kUnexpected[] =
+    "Quorvane could not process these files — one of them may be damaged or built in an unusual way. Open it in "
+    "Word (or Excel), save it again, then try again.";
+const char kOutputNotAFile[] =
+    "The output name belongs to a folder or a device, not a file. Choose a different name, then try again.";
+
+// One line on standard error with what the user's sentence leaves out.
+void log_failure(const char* operation, const std::string& detail) {
+  std::cerr << "quorvane: " << operation << ": " << detail << std::endl;
 }
+
+json unexpected(const char* operation, const std::exception& e) {
+  log_failure(operation, e.what());
+  return json{{"error", kUnexpected}};
+}
+
+// A failure to write the output, by the system's error number behind it.
+json save_failure(const std::string& detail, bool permission, int sys_errno);
 
 std::string direction_for(const std::string& src, const std::string& tgt) {
   auto it = mapping::DIRECTION_LABEL.find(src + "->" + tgt);
@@ -186,12 +206,7 @@ std::string output_ext(const std::string& target) {
   return e == ".xlsx" ? ".xlsx" : ".docx";
 }
 
-// Same file: one path in two spellings, or two names of one file.
-bool same_file(const std::string& a, const std::string& b) {
-  if (fs::absolute_normal(a) == fs::absolute_normal(b)) return true;
-  std::error_code ec;
-  return stdfs::equivalent(fs::to_path(a), fs::to_path(b), ec) && !ec;
-}
+using fs::same_file;
 
 // Refusals that depend only on what kind of file it is, with advice for that kind.
 std::optional<std::string> file_refusal(const std::string& path, const std::string& which) {
@@ -361,12 +376,16 @@ std::string permission_message(bool macos) {
          "try again.";
 }
 
-std::string drop_root() {
-  std::error_code ec;
-  stdfs::path base = stdfs::temp_directory_path(ec);
-  if (ec) base = "/tmp";
-  return fs::to_utf8(base / "quorvane_drop");
+std::string drop_root() { return fs::private_dir("drop"); }
+
+namespace {
+json save_failure(const std::string& detail, bool permission, int sys_errno) {
+  log_failure("convert", detail);
+  if (permission) return error_record(permission_message(is_macos()));
+  if (fs::is_no_space_errno(sys_errno)) return error_record(kDiskFull);
+  return error_record(kCannotSave);
 }
+}  // namespace
 
 json file_format(const std::string& path) {
   docx_io::ContextScope context;
@@ -422,11 +441,12 @@ json Api::accept_dropped(const std::string& which, const std::string& name, cons
     auto comma = b64.find(',');
     std::string_view body = comma == std::string::npos ? std::string_view(b64) : std::string_view(b64).substr(comma + 1);
     std::string bytes = decode_base64(body);
-    stdfs::path zone = fs::to_path(drop_root()) / (which == "source" || which == "target" ? which : "x");
-    stdfs::create_directories(zone);
+    drop_root();
+    stdfs::path zone =
+        fs::to_path(fs::private_dir(std::string("drop/") + (which == "source" || which == "target" ? which : "x")));
     file_name = dropped_name(name);
     stored = fs::to_utf8(zone / fs::to_path(file_name));
-    fs::atomic_write(stored, bytes);
+    fs::atomic_write(stored, bytes, /*private_file=*/true);
   } catch (const std::exception& e) {
     return error_record(std::string("Could not read the dropped file: ") + e.what());
   }
@@ -520,6 +540,8 @@ json Api::prepare(const std::string& source, const std::string& target) {
   docx_io::ContextScope context;  // frees the pictures the reads capture
   cancel_requested_ = false;
   try {
+    convert::assert_regular_input(source, "SOURCE");
+    convert::assert_regular_input(target, "TARGET");
     for (auto [path, which] : {std::pair{&source, "SOURCE"}, std::pair{&target, "TARGET"}})
       if (auto refusal = file_refusal(*path, which)) return error_record(*refusal);
     if (xlsx_io::is_xlsx(source) || xlsx_io::is_xlsx(target)) return referee_prepare(source, target);
@@ -544,18 +566,23 @@ json Api::prepare(const std::string& source, const std::string& target) {
   } catch (const convert::ConvertError& e) {
     if (cancel_requested_) return json{{"cancelled", true}};
     return error_record(e.what());
+  } catch (const convert::Cancelled&) {
+    return json{{"cancelled", true}};
   } catch (const std::exception& e) {
-    return error_record(std::string("Unexpected error: ") + e.what());
+    return unexpected("prepare", e);
   }
 }
 
 std::string Api::safe_output(const std::string& output) const {
+  if (!exists(output)) return output;
+  // Ours by name or, through a link or another spelling, by identity.
   bool ours;
   {
     std::lock_guard lock(produced_mu_);
     ours = produced_.count(fs::absolute_normal(output)) > 0;
+    for (auto it = produced_.begin(); !ours && it != produced_.end(); ++it) ours = fs::same_file(*it, output);
   }
-  if (!ours || !exists(output)) return output;
+  if (!ours) return output;
   static const text::Regex numbered(R"( \(\d+\)$)");
   stdfs::path p = fs::to_path(output);
   std::string stem = fs::to_utf8(p.stem());
@@ -585,14 +612,16 @@ json Api::convert_with(const std::string& source, const std::string& target, con
   };
   cancel_requested_ = false;
   try {
-    const std::string src = fs::absolute_normal(source), tgt = fs::absolute_normal(target);
-    if (src == tgt)
+    // Same file by identity, not by spelling: links, "..", letter case on a case-insensitive volume.
+    if (fs::same_file(source, target))
       return error_record(
           "The Source and Target are the same file. Choose the FILLED form as Source and a BLANK template as Target.");
     output = output_arg.empty() ? suggest_output(target) : output_arg;
     output = safe_output(output);
     const std::string out = fs::absolute_normal(output);
-    if (out == src || out == tgt) return error_record("The output file cannot overwrite the source or the template.");
+    if (fs::same_file(output, source) || fs::same_file(output, target))
+      return error_record("The output file cannot overwrite the source or the template.");
+    if (fs::kind_of(output) == fs::Kind::Other) return error_record(kOutputNotAFile);
 
     // Who went where is part of the report: the answers are easy to get wrong.
     std::vector<std::string> placed;
@@ -622,16 +651,19 @@ json Api::convert_with(const std::string& source, const std::string& target, con
     if (cancel_requested_) return json{{"cancelled", true}};
     return error_record(e.what());
   } catch (const docx_io::SaveError& e) {
-    if (e.permission()) return permission();
-    return error_record(std::string("Unexpected error: ") + e.what());
+    if (e.permission()) return log_failure("convert", e.what()), permission();
+    return save_failure(e.what(), false, e.sys_errno());
   } catch (const fs::FsError& e) {
-    if (e.permission()) return permission();
-    return error_record(std::string("Unexpected error: ") + e.what());
+    if (e.permission()) return log_failure("convert", e.what()), permission();
+    return save_failure(e.what(), false, e.sys_errno());
   } catch (const std::system_error& e) {
-    if (is_permission(e.code())) return permission();
-    return error_record(std::string("Unexpected error: ") + e.what());
+    if (fs::is_permission(e.code())) return log_failure("convert", e.what()), permission();
+    const auto cond = e.code().default_error_condition();
+    const int err = cond.category() == std::generic_category() ? cond.value() : 0;
+    if (fs::is_no_space_errno(err)) return save_failure(e.what(), false, err);
+    return unexpected("convert", e);
   } catch (const std::exception& e) {
-    return error_record(std::string("Unexpected error: ") + e.what());
+    return unexpected("convert", e);
   }
 }
 
@@ -788,7 +820,10 @@ json Api::check_pair(const std::string& source, const std::string& target) {
   return r;
 }
 
-void Api::cancel() { cancel_requested_ = true; }
+void Api::cancel() {
+  cancel_requested_ = true;
+  doc_convert::cancel_conversions();  // ends the office program a legacy file is waiting on
+}
 
 json Api::accept_path(const std::string& which, const std::string& path) {
   (void)which;
@@ -852,6 +887,7 @@ json Api::call(const std::string& method, const json& args_in) {
 json read_form(const std::string& path) {
   docx_io::ContextScope context;
   try {
+    convert::assert_regular_input(path, "SOURCE");
     if (xlsx_io::is_xlsx(path)) {
       auto [format, referees] = referees::read_path(path);
       return json{{"format", format}, {"referees", referees::to_json(referees)}};
@@ -875,8 +911,10 @@ json read_form(const std::string& path) {
     return json{{"format", *fmt}, {"variant", variant}, {"model", model::to_json(m)}};
   } catch (const convert::ConvertError& e) {
     return error_record(e.what());
+  } catch (const convert::Cancelled&) {
+    return json{{"cancelled", true}};
   } catch (const std::exception& e) {
-    return error_record(std::string("Unexpected error: ") + e.what());
+    return unexpected("read", e);
   }
 }
 

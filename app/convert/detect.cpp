@@ -60,6 +60,7 @@ bool is_legacy_xls(const std::string& path) { return text::ends_with(text::lower
 
 std::optional<std::string> detect_format_path(const std::string& path) {
   try {
+    if (fs::kind_of(path) != fs::Kind::Regular) return std::nullopt;
     if (xlsx_io::is_xlsx(path)) return referees::referee_format_path(path);
     if (doc_convert::is_legacy_doc(path)) return "legacy_doc";
     Document doc(path, Document::MainOnly{});
@@ -102,10 +103,20 @@ std::optional<std::string> sniff_legacy_doc(const std::string& path) {
   return std::nullopt;
 }
 
+void assert_regular_input(const std::string& path, const std::string& which) {
+  if (fs::kind_of(path) == fs::Kind::Other)
+    throw ConvertError("The " + which +
+                       " is not a document file (it is a folder, a pipe or a device). Choose the saved form itself, "
+                       "then try again.");
+}
+
 std::unique_ptr<Document> open_doc(const std::string& path, const std::string& which) {
+  assert_regular_input(path, which);
   std::string real;
   try {
     real = doc_convert::ensure_docx(path);
+  } catch (const doc_convert::ConversionCancelled&) {
+    throw Cancelled();
   } catch (const doc_convert::DocConvertError& e) {
     throw ConvertError(which + " file: " + e.what());
   }

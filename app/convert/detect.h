@@ -26,8 +26,13 @@ bool is_legacy_xls(const std::string& path);
 std::optional<std::string> detect_format_path(const std::string& path);
 // Best guess of the form inside a legacy file, from its raw bytes; never throws.
 std::optional<std::string> sniff_legacy_doc(const std::string& path);
+// Refuses a path that exists but is not a regular file (a folder, a pipe, a device), which
+// could never be read or would block the read forever. `which` is "SOURCE" or "TARGET".
+// A missing file passes: opening it gives the usual message. Throws ConvertError.
+void assert_regular_input(const std::string& path, const std::string& which);
 // Opens a Word file (converting a legacy one first); `which` is "SOURCE" or "TARGET".
-// A source is opened MainOnly. Throws ConvertError with the user's sentence.
+// A source is opened MainOnly. Throws ConvertError with the user's sentence, or Cancelled
+// when the user stopped a legacy conversion.
 std::unique_ptr<docx_io::Document> open_doc(const std::string& path, const std::string& which);
 // Refuses a target that is not a fillable template of `format`. Throws ConvertError.
 void assert_fillable_target(const docx_io::Document& doc, const std::string& format);

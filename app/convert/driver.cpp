@@ -186,6 +186,8 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
                      const LawyerDialog& lawyer_dialog, const LawyerDialog& ranked_dialog, const DataHook& data_hook) {
   docx_io::ContextScope context;  // this conversion's settings, prefixes and pictures; freed on return
   for (auto [path, which] : {std::pair{&source_path, "SOURCE"}, std::pair{&target_path, "TARGET"}})
+    assert_regular_input(*path, which);
+  for (auto [path, which] : {std::pair{&source_path, "SOURCE"}, std::pair{&target_path, "TARGET"}})
     if (is_legacy_xls(*path))
       throw ConvertError(std::string("Old binary Excel (.xls) is not supported. Open the ") + which +
                          " spreadsheet in Excel and 'Save As' .xlsx (Excel Workbook), then try again.");

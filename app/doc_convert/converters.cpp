@@ -1,5 +1,6 @@
 // The converter order per platform and LibreOffice, which every platform has as a last resort.
 #include "doc_convert/detail.h"
+#include "util/fs.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -11,17 +12,22 @@ namespace stdfs = std::filesystem;
 
 namespace {
 
-// A fresh private folder for one LibreOffice run: its own profile, so it neither hands the
-// job to an office the user has open nor collides with a parallel run, and its own output
-// folder, so a stale file of the same name is never taken for the result.
+// A fresh folder for one LibreOffice run, inside the process's private folder: its own
+// profile, so it neither hands the job to an office the user has open nor collides with a
+// parallel run, and its own output folder, so a stale file of the same name is never taken
+// for the result.
 std::optional<stdfs::path> make_work_dir() {
   std::error_code ec;
-  auto base = stdfs::temp_directory_path(ec);
-  if (ec) return std::nullopt;
+  stdfs::path base;
+  try {
+    base = u8path(fs::private_dir("office"));
+  } catch (const fs::FsError&) {
+    return std::nullopt;
+  }
   std::random_device rd;
   for (int i = 0; i < 16; ++i) {
     char name[40];
-    std::snprintf(name, sizeof name, "quorvane_lo_%08x%08x", rd(), rd());
+    std::snprintf(name, sizeof name, "lo_%08x%08x", rd(), rd());
     auto dir = base / name;
     if (stdfs::create_directory(dir, ec) && !ec) return dir;
   }
@@ -53,6 +59,7 @@ bool soffice_with(const std::vector<std::string>& programs, const std::string& s
   const stdfs::path out_dir = *work / "out";
   const stdfs::path expected = out_dir / (u8path(source).stem().u8string() + u8".docx");
   bool moved = false;
+  bool ran = false;
   int attempt = 0;
   for (const auto& program : programs) {
     const stdfs::path profile = *work / ("profile" + std::to_string(++attempt));
@@ -64,12 +71,24 @@ bool soffice_with(const std::vector<std::string>& programs, const std::string& s
                                      "--outdir",
                                      u8string(out_dir),
                                      source};
+    set_program("LibreOffice");
+    ProcessResult r = run_process(args, milliseconds(120'000));
     std::error_code ec;
-    if (run(args, milliseconds(120'000)) && stdfs::exists(expected, ec)) {
+    if (r.started && !r.timed_out && r.exit_status == 0 && stdfs::exists(expected, ec)) {
       moved = move_onto(expected, output);
       break;
     }
+    if (r.timed_out) {
+      // A hung office is not tried again under another name: the time is spent.
+      if (r.started) note(timeout_sentence("LibreOffice"));
+      ran = false;
+      break;
+    }
+    ran = ran || r.started;
   }
+  // LibreOffice ran but made nothing: the file is the problem, not a missing converter.
+  if (!moved && ran && !conversion_stopped())
+    note("LibreOffice could not convert this file — it may be damaged or not really a Word document.");
   std::error_code ec;
   stdfs::remove_all(*work, ec);
   return moved;

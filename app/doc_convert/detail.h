@@ -20,7 +20,8 @@ namespace qv::doc_convert::detail {
 // Seconds one legacy conversion may take in all.
 inline constexpr int kTimeoutSeconds = 180;
 inline constexpr char kOleMagic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-inline constexpr char kCacheFolder[] = "quorvane_doc";
+// The folder of converted copies inside the process's private folder (fs::private_dir).
+inline constexpr char kCacheFolder[] = "doc";
 // Handed to Word on open so that a protected file fails at once (error 5408) instead of
 // waiting on a password prompt in an invisible Word. Not a secret.
 inline constexpr char kDummyPassword[] = "qz_it_fallback_9e4d7c";
@@ -44,12 +45,26 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 // waiting caller; once abandoned (time-out) the worker's further writes are dropped.
 class Attempt {
  public:
-  Attempt();
+  // `budget`: how long the whole conversion may take from now.
+  explicit Attempt(milliseconds budget = milliseconds::max());
   void note(const std::string& message);
   void set_spawned_word(long long pid);
+  void set_program(const std::string& name);
   std::vector<std::string> notes() const;
   std::optional<long long> spawned_word() const;
+  // The office program last started for this conversion ("" when none said).
+  std::string program() const;
+  std::chrono::steady_clock::time_point deadline() const;
+  // cancel_conversions() was called since this attempt began.
+  bool cancelled() const;
+  // No new office program may start: cancelled, out of time or abandoned.
+  bool stopped() const;
   void abandon();
+  // A child process of this attempt was started (its work folder may need a moment to go).
+  void started_child();
+  bool had_children() const;
+  // Identifies this attempt's child processes.
+  const void* tag() const { return state_.get(); }
 
  private:
   struct State;
@@ -72,6 +87,28 @@ class AttemptScope {
 void note(const std::string& message);
 // Records a Word process this conversion started, for killing after a time-out.
 void set_spawned_word(long long pid);
+// Names the office program the conversion now waits for ("LibreOffice", "Word"): the
+// time-out sentence names it.
+void set_program(const std::string& name);
+// True when the conversion on this thread may not start another program.
+bool conversion_stopped();
+// `timeout`, cut to what is left of the time budget of the conversion on this thread.
+milliseconds budget_left(milliseconds timeout);
+
+// A running child process (with everything it started) that a time-out, a cancel or the
+// end of our own process must stop; `kill` ends it. Registered while alive.
+class ChildGuard {
+ public:
+  explicit ChildGuard(std::function<void()> kill);
+  ~ChildGuard();
+  ChildGuard(const ChildGuard&) = delete;
+  ChildGuard& operator=(const ChildGuard&) = delete;
+
+ private:
+  uint64_t id_;
+};
+// Ends the children of the attempt `tag` (every child for nullptr); returns how many.
+size_t kill_children(const void* tag);
 
 // ---- the conversion steps ----
 
@@ -90,14 +127,22 @@ bool convert(const std::string& source, const std::string& output);
 struct TimedResult {
   bool converted = false;
   bool timed_out = false;
+  bool cancelled = false;
   std::vector<std::string> notes;
+  std::string program;  // the office program running last, "" when none said
 };
-// Runs convert() on a detached worker thread and waits at most `timeout`. On a time-out,
-// a Word process the conversion started is killed.
+// Runs convert() on a detached worker thread and waits at most `timeout`, which bounds
+// every program the converters start. On a time-out or a cancel, the office programs of
+// this conversion and a Word process it started are killed.
 TimedResult convert_timed(const std::string& source, const std::string& output, milliseconds timeout);
 
-// The one sentence the user sees after a failed conversion.
-std::string failure_message(std::vector<std::string> notes, bool timed_out);
+// "The conversion timed out — <program> did not finish within 180 seconds."
+std::string timeout_sentence(const std::string& program);
+// The office program a time-out sentence names when none said which: this platform's first.
+std::string default_program();
+// The one sentence the user sees after a failed conversion; `program` as in timeout_sentence.
+std::string failure_message(std::vector<std::string> notes, bool timed_out,
+                            const std::string& program = default_program());
 
 // Test seam: replaces the converter list and the time-out while alive.
 class Overrides {
@@ -149,8 +194,9 @@ struct ProcessResult {
 };
 
 // Runs a program (searched on PATH) with arguments, never through a shell: null input,
-// output captured, the environment plus `extra_env`. At the time-out the child and
-// everything it started are killed.
+// output captured, the environment plus `extra_env`. At the time-out (cut to the budget of
+// the conversion on this thread), on cancel_conversions() and when our process ends, the
+// child and everything it started are killed. Inside a stopped conversion nothing starts.
 ProcessResult run_process(const std::vector<std::string>& args, milliseconds timeout, const Env& extra_env = {});
 // True when the child ran and exited with status 0.
 bool run(const std::vector<std::string>& args, milliseconds timeout = milliseconds(120'000),

@@ -13,11 +13,19 @@
 #include <openssl/evp.h>
 #endif
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <mutex>
 #include <thread>
 #include <tuple>
@@ -106,7 +114,14 @@ struct Globals {
   std::map<CacheKey, std::string> cache;
   std::optional<std::vector<Converter>> converters;
   std::optional<milliseconds> timeout;
+  // Running children: how to end each, and the attempt it belongs to.
+  std::map<uint64_t, std::pair<std::function<void()>, const void*>> children;
+  uint64_t next_child = 1;
+  long long children_hooked_pid = 0;  // the process whose end stops them (a forked child hooks anew)
 };
+
+// Raised by cancel_conversions(); an attempt is cancelled when it changed since it began.
+std::atomic<uint64_t> g_cancel_generation{0};
 
 Globals& globals() {
   static Globals* g = new Globals;
@@ -114,6 +129,14 @@ Globals& globals() {
 }
 
 thread_local Attempt* t_attempt = nullptr;
+
+long long own_pid() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return ::getpid();
+#endif
+}
 
 }  // namespace
 
@@ -125,10 +148,52 @@ struct Attempt::State {
   mutable std::mutex mu;
   std::vector<std::string> notes;
   std::optional<long long> spawned_word;
+  std::string program;
   bool abandoned = false;
+  bool had_children = false;
+  std::chrono::steady_clock::time_point deadline;
+  uint64_t cancel_generation = 0;
 };
 
-Attempt::Attempt() : state_(std::make_shared<State>()) {}
+Attempt::Attempt(milliseconds budget) : state_(std::make_shared<State>()) {
+  const auto now = std::chrono::steady_clock::now();
+  state_->deadline = budget >= std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::time_point::max() - now)
+                         ? std::chrono::steady_clock::time_point::max()
+                         : now + budget;
+  state_->cancel_generation = g_cancel_generation.load();
+}
+
+void Attempt::set_program(const std::string& name) {
+  std::lock_guard lock(state_->mu);
+  if (!state_->abandoned) state_->program = name;
+}
+
+std::string Attempt::program() const {
+  std::lock_guard lock(state_->mu);
+  return state_->program;
+}
+
+std::chrono::steady_clock::time_point Attempt::deadline() const { return state_->deadline; }
+
+void Attempt::started_child() {
+  std::lock_guard lock(state_->mu);
+  state_->had_children = true;
+}
+
+bool Attempt::had_children() const {
+  std::lock_guard lock(state_->mu);
+  return state_->had_children;
+}
+
+bool Attempt::cancelled() const { return g_cancel_generation.load() != state_->cancel_generation; }
+
+bool Attempt::stopped() const {
+  {
+    std::lock_guard lock(state_->mu);
+    if (state_->abandoned) return true;
+  }
+  return cancelled() || std::chrono::steady_clock::now() >= state_->deadline;
+}
 
 void Attempt::note(const std::string& message) {
   std::lock_guard lock(state_->mu);
@@ -168,6 +233,57 @@ void set_spawned_word(long long pid) {
   if (t_attempt) t_attempt->set_spawned_word(pid);
 }
 
+void set_program(const std::string& name) {
+  if (t_attempt) t_attempt->set_program(name);
+}
+
+bool conversion_stopped() { return t_attempt && t_attempt->stopped(); }
+
+milliseconds budget_left(milliseconds timeout) {
+  if (!t_attempt) return timeout;
+  const auto now = std::chrono::steady_clock::now();
+  const auto deadline = t_attempt->deadline();
+  if (now >= deadline) return milliseconds(0);
+  if (deadline == std::chrono::steady_clock::time_point::max()) return timeout;
+  return std::min(timeout, std::chrono::duration_cast<milliseconds>(deadline - now));
+}
+
+// ---- children ----
+
+namespace {
+void kill_every_child() { kill_children(nullptr); }
+}  // namespace
+
+ChildGuard::ChildGuard(std::function<void()> kill) {
+  bool hook = false;
+  {
+    std::lock_guard lock(globals().mu);
+    id_ = globals().next_child++;
+    globals().children.emplace(id_, std::make_pair(std::move(kill), t_attempt ? t_attempt->tag() : nullptr));
+    hook = globals().children_hooked_pid != own_pid();
+    globals().children_hooked_pid = own_pid();
+  }
+  if (t_attempt) t_attempt->started_child();
+  // Our own end (exit, SIGTERM, Ctrl-C) must not leave an office program running.
+  if (hook) fs::at_termination(kill_every_child);
+}
+
+ChildGuard::~ChildGuard() {
+  std::lock_guard lock(globals().mu);
+  globals().children.erase(id_);
+}
+
+size_t kill_children(const void* tag) {
+  std::vector<std::function<void()>> kills;
+  {
+    std::lock_guard lock(globals().mu);
+    for (const auto& [id, child] : globals().children)
+      if (!tag || child.second == tag) kills.push_back(child.first);
+  }
+  for (auto& k : kills) k();
+  return kills.size();
+}
+
 // ---- conversion steps ----
 
 bool accept(const Converter& converter, const std::string& source, const std::string& output) {
@@ -205,7 +321,7 @@ TimedResult convert_timed(const std::string& source, const std::string& output, 
     bool result = false;
   };
   auto shared = std::make_shared<Shared>();
-  Attempt attempt;
+  Attempt attempt(timeout);
 
   std::thread([shared, attempt, source, output]() mutable {
     AttemptScope scope(attempt);
@@ -228,29 +344,63 @@ TimedResult convert_timed(const std::string& source, const std::string& output, 
   TimedResult out;
   bool finished;
   bool result;
+  const auto deadline = attempt.deadline();
   {
+    // Woken by the worker; a cancel is seen within a tenth of a second.
     std::unique_lock lock(shared->mu);
-    finished = shared->cv.wait_for(lock, timeout, [&] { return shared->done; });
+    while (!shared->done && !attempt.cancelled()) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline) break;
+      shared->cv.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, milliseconds(100)));
+    }
+    finished = shared->done;
     result = shared->result;
   }
   if (!finished) {
-    // The worker keeps running until its office program ends, but may no longer speak
-    // for this conversion.
-    attempt.abandon();
-    out.timed_out = true;
+    out.cancelled = attempt.cancelled();
+    out.timed_out = !out.cancelled;
+    out.program = attempt.program();
+    out.notes = attempt.notes();
+    // Stop this conversion's office programs now; once they are gone the worker removes its
+    // work folders, which it is given a moment for. A worker stuck elsewhere is abandoned.
+    kill_children(attempt.tag());
     if (auto pid = attempt.spawned_word()) kill_process(*pid);
+    attempt.abandon();
+    if (attempt.had_children()) {
+      std::unique_lock lock(shared->mu);
+      shared->cv.wait_for(lock, std::chrono::seconds(3), [&] { return shared->done; });
+    }
+    return out;
   }
   out.notes = attempt.notes();
+  out.program = attempt.program();
   std::error_code ec;
-  out.converted = finished && result && stdfs::exists(u8path(output), ec);
+  out.converted = result && stdfs::exists(u8path(output), ec);
+  // Its programs were stopped (cancel, deadline), so the worker came back just after.
+  out.cancelled = !out.converted && attempt.cancelled();
+  out.timed_out = !out.converted && !out.cancelled && std::chrono::steady_clock::now() >= deadline;
   return out;
 }
 
-std::string failure_message(std::vector<std::string> notes, bool timed_out) {
+std::string timeout_sentence(const std::string& program) {
+  return "The conversion timed out — " + program + " did not finish within " + std::to_string(kTimeoutSeconds) +
+         " seconds.";
+}
+
+std::string default_program() {
+#if defined(_WIN32) || defined(__APPLE__)
+  return "Word";
+#else
+  return "LibreOffice";
+#endif
+}
+
+std::string failure_message(std::vector<std::string> notes, bool timed_out, const std::string& program) {
   if (timed_out) {
-    std::string t = "The conversion timed out — Word did not finish within " + std::to_string(kTimeoutSeconds) +
-                    " seconds.";
-    if (std::find(notes.begin(), notes.end(), t) == notes.end()) notes.push_back(t);
+    // A converter may have said so already, naming its program.
+    auto said = [](const std::string& n) { return n.rfind("The conversion timed out", 0) == 0; };
+    if (std::find_if(notes.begin(), notes.end(), said) == notes.end())
+      notes.push_back(timeout_sentence(program.empty() ? default_program() : program));
   }
   if (notes.empty()) return std::string(kNoConverter) + kSaveAsAdvice;
   auto has = [](const std::string& s, const char* part) { return s.find(part) != std::string::npos; };
@@ -291,9 +441,24 @@ std::string ensure_docx(const std::string& path) {
     if (it != globals().cache.end() && stdfs::exists(u8path(it->second), ec)) return it->second;
   }
 
-  const std::string folder = fs::temp_subdir(kCacheFolder);
-  const std::string output = u8string(u8path(folder) / (md5_hex(key_text(key)) + ".docx"));
-  remove_quietly(output);
+  std::string folder;
+  try {
+    folder = fs::private_dir(kCacheFolder);
+  } catch (const fs::FsError& e) {
+    std::fprintf(stderr, "quorvane: legacy conversion: %s\n", e.what());
+    throw DocConvertError(std::string(kNoConverter) + kSaveAsAdvice);
+  }
+  // Each run converts into a name of its own; only a complete copy takes the cache name,
+  // by one rename, so two conversions of the same file never see each other's half.
+  const std::string digest = md5_hex(key_text(key));
+  const std::string published = u8string(u8path(folder) / (digest + ".docx"));
+  std::string output;
+  {
+    std::random_device rd;
+    char run[24];
+    std::snprintf(run, sizeof run, ".run-%08x%08x", rd(), rd());
+    output = u8string(u8path(folder) / (digest + run + ".docx"));
+  }
 
   milliseconds limit{kTimeoutSeconds * 1000};
   {
@@ -302,11 +467,22 @@ std::string ensure_docx(const std::string& path) {
   }
   TimedResult r = convert_timed(std::get<0>(key), output, limit);
   if (r.converted && non_empty_file(output)) {
+    std::error_code ec;
+    stdfs::permissions(u8path(output), stdfs::perms::owner_read | stdfs::perms::owner_write, ec);
+    stdfs::rename(u8path(output), u8path(published), ec);
+    const std::string result = ec ? output : published;
     std::lock_guard lock(globals().mu);
-    globals().cache[key] = output;
-    return output;
+    globals().cache[key] = result;
+    return result;
   }
-  throw DocConvertError(failure_message(std::move(r.notes), r.timed_out));
+  remove_quietly(output);
+  if (r.cancelled) throw ConversionCancelled();
+  throw DocConvertError(failure_message(std::move(r.notes), r.timed_out, r.program));
+}
+
+void cancel_conversions() {
+  ++g_cancel_generation;
+  kill_children(nullptr);
 }
 
 }  // namespace qv::doc_convert

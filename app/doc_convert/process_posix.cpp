@@ -63,6 +63,14 @@ ProcessResult run_process(const std::vector<std::string>& args, milliseconds tim
     r.failure = "no program given";
     return r;
   }
+  // Within the conversion's budget; a stopped conversion starts nothing more.
+  const milliseconds asked = timeout;
+  timeout = budget_left(timeout);
+  if (conversion_stopped() || timeout <= milliseconds(0)) {
+    r.timed_out = timeout <= milliseconds(0);
+    r.failure = args[0] + " was not started: the conversion was stopped";
+    return r;
+  }
 
   std::vector<std::string> env_strings;
   for (char** e = environ; e && *e; ++e) {
@@ -128,6 +136,8 @@ ProcessResult run_process(const std::vector<std::string>& args, milliseconds tim
     return r;
   }
   r.started = true;
+  // Cancel and our own end stop the whole group too.
+  ChildGuard guard([pid] { ::kill(-pid, SIGKILL); });
 
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   bool out_open = true, err_open = true;
@@ -151,7 +161,8 @@ ProcessResult run_process(const std::vector<std::string>& args, milliseconds tim
       }
       r.timed_out = true;
       r.failure = args[0] + " did not finish within " +
-                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()) + " seconds";
+                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(std::min(timeout, asked)).count()) +
+                  " seconds";
       return r;
     }
     // Wake at least every 50 ms: a grandchild may hold the pipes open after the child ended.
@@ -173,6 +184,8 @@ ProcessResult run_process(const std::vector<std::string>& args, milliseconds tim
   if (out_open) drain(out_r.fd, r.output);
   if (err_open) drain(err_r.fd, r.error_output);
   if (reaped) r.exit_status = exit_code(status);
+  // Whatever the program left running in its group goes with it.
+  ::kill(-pid, SIGKILL);
   return r;
 }
 

@@ -128,6 +128,12 @@ ProcessResult run_process(const std::vector<std::string>& args, milliseconds tim
     r.failure = "no program given";
     return r;
   }
+  timeout = budget_left(timeout);
+  if (conversion_stopped() || timeout <= milliseconds(0)) {
+    r.timed_out = timeout <= milliseconds(0);
+    r.failure = args[0] + " was not started: the conversion was stopped";
+    return r;
+  }
   std::wstring cmd;
   for (const auto& a : args) append_quoted(cmd, widen(a));
   std::wstring env = environment_block(extra_env);
@@ -191,6 +197,10 @@ ProcessResult run_process(const std::vector<std::string>& args, milliseconds tim
   if (job.h) AssignProcessToJobObject(job.h, process.h);
   ResumeThread(thread.h);
   r.started = true;
+  ChildGuard guard([job = job.h, proc = process.h] {
+    if (job) TerminateJobObject(job, 1);
+    TerminateProcess(proc, 1);
+  });
 
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {

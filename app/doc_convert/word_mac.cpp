@@ -33,6 +33,7 @@ bool exists(const std::string& path) {
 }  // namespace
 
 bool word_mac(const std::string& source, const std::string& output) {
+  set_program("Word");
   ProcessResult r = run_process({"osascript", "-e", kWordScript, source, output}, milliseconds(180'000));
   if (!r.started || r.timed_out) return false;
   if (r.exit_status == 0) return exists(output);
@@ -41,6 +42,7 @@ bool word_mac(const std::string& source, const std::string& output) {
 }
 
 bool textutil_mac(const std::string& source, const std::string& output) {
+  set_program("textutil");
   return run({"textutil", "-convert", "docx", source, "-output", output}, milliseconds(90'000));
 }
 

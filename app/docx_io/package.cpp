@@ -308,10 +308,10 @@ void Document::save(const std::string& out_path) {
   } catch (const zip::ZipError& e) {
     restore();
     int err = e.sys_errno();
-    throw SaveError(e.what(), err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY || err == EBUSY);
+    throw SaveError(e.what(), fs::is_permission_errno(err), err);
   } catch (const fs::FsError& e) {
     restore();
-    throw SaveError(e.what(), e.permission());
+    throw SaveError(e.what(), e.permission(), e.sys_errno());
   } catch (...) {
     restore();
     throw;

@@ -29,14 +29,18 @@ class PackageError : public std::runtime_error {
   PackageErrorKind kind_;
 };
 
-// Failure while writing a package; `permission` marks a permission or lock failure.
+// Failure while writing a package; `permission` marks a permission or lock failure,
+// `sys_errno` is the system's error number behind it (0 when none).
 class SaveError : public std::runtime_error {
  public:
-  SaveError(const std::string& what, bool permission) : std::runtime_error(what), permission_(permission) {}
+  SaveError(const std::string& what, bool permission, int sys_errno = 0)
+      : std::runtime_error(what), permission_(permission), sys_errno_(sys_errno) {}
   bool permission() const { return permission_; }
+  int sys_errno() const { return sys_errno_; }
 
  private:
   bool permission_;
+  int sys_errno_;
 };
 
 // The usual names of the main part and its relationships; a package's own are those
@@ -68,8 +72,8 @@ class Document {
   std::string to_xml_bytes() const;
   // The same text handed to `sink` in pieces of about 64 KB.
   void write_main_part(const std::function<void(std::string_view)>& sink) const;
-  // Relinks carried-in links and pictures, then writes the package through "<out>.tmp"
-  // and one rename. On failure no temporary file remains and an existing output is
+  // Relinks carried-in links and pictures, then writes the package through a temporary
+  // file beside it and one rename (fs::atomic_replace). On failure no temporary file remains and an existing output is
   // untouched; throws SaveError.
   void save(const std::string& out_path);
   // A part's bytes, or nullptr when there is no such part (or it cannot be read).

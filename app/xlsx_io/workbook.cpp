@@ -366,11 +366,10 @@ void Workbook::save(const std::string& out_path) {
   } catch (const zip::ZipError& e) {
     restore();
     int err = e.sys_errno();
-    throw docx_io::SaveError(e.what(),
-                             err == EACCES || err == EPERM || err == EROFS || err == ETXTBSY || err == EBUSY);
+    throw docx_io::SaveError(e.what(), fs::is_permission_errno(err), err);
   } catch (const fs::FsError& e) {
     restore();
-    throw docx_io::SaveError(e.what(), e.permission());
+    throw docx_io::SaveError(e.what(), e.permission(), e.sys_errno());
   } catch (...) {
     restore();
     throw;

@@ -64,7 +64,7 @@ class Workbook {
   // Writes `value` as an inline string, creating the row and cell in order when missing;
   // the cell's style stays. An empty value leaves the cell empty.
   void set_cell(const std::string& sheet, long long row_num, long col_idx, const std::string& value);
-  // Writes the package to `out_path` through "<out_path>.tmp"; sheets that were used are
+  // Writes the package to `out_path` through a temporary file and one rename; sheets that were used are
   // re-serialised, every other member travels byte for byte. Throws docx_io::SaveError.
   void save(const std::string& out_path);
 

@@ -220,8 +220,14 @@ TEST_F(ApiFiles, MapsEveryFailureToARecord) {
       {[] { throw qv::convert::Cancelled(); }, json{{"cancelled", true}}},
       {[] { throw qv::convert::ConvertError("The SOURCE is wrong."); }, json{{"error", "The SOURCE is wrong."}}},
       {[] { throw qv::docx_io::SaveError("locked", true); }, json{{"error", qv::api::permission_message(false)}}},
-      {[] { throw qv::docx_io::SaveError("disk full", false); }, json{{"error", "Unexpected error: disk full"}}},
-      {[] { throw std::runtime_error("boom"); }, json{{"error", "Unexpected error: boom"}}},
+      {[] { throw qv::docx_io::SaveError("disk full", false, ENOSPC); },
+       json{{"error",
+             "Cannot save the output — the disk is full. Free some space or choose another location, then try "
+             "again."}}},
+      {[] { throw std::runtime_error("boom"); },
+       json{{"error",
+             "Quorvane could not process these files — one of them may be damaged or built in an unusual way. Open "
+             "it in Word (or Excel), save it again, then try again."}}},
   };
   for (const auto& c : cases) {
     Api api([&](auto&&...) -> ReportRecord {

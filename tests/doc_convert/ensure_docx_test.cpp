@@ -6,6 +6,7 @@
 #include "docx_io/package.h"
 #include "support/office.h"
 #include "support/support.h"
+#include "util/fs.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,9 @@ const std::string kNoConverter =
     "This is an old binary Word .doc and no installed converter (Microsoft Word / LibreOffice) could open it. " +
     kAdvice;
 const std::string kOldFormat = "The converter saved this file in the old .doc format instead of .docx.";
-const std::string kTimedOut = "The conversion timed out — Word did not finish within 180 seconds. " + kAdvice;
+// Names the office program of this platform when the converter said none.
+const std::string kTimedOut =
+    "The conversion timed out — " + detail::default_program() + " did not finish within 180 seconds. " + kAdvice;
 const std::string kOle("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 
 void write(const std::string& path, const std::string& bytes) {
@@ -127,7 +130,7 @@ TEST(EnsureDocx, ConvertedCopyLivesInTheCacheFolderUnderADigestName) {
   Overrides o({writes_package()});
   const std::string out = ensure_docx(fake_legacy());
   const stdfs::path p(out);
-  EXPECT_EQ(p.parent_path(), stdfs::temp_directory_path() / "quorvane_doc");
+  EXPECT_EQ(p.parent_path(), stdfs::path(fs::private_dir("doc")));
   EXPECT_EQ(p.extension(), ".docx");
   const std::string stem = p.stem().string();
   EXPECT_EQ(stem.size(), 32u);

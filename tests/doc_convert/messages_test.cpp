@@ -20,7 +20,8 @@ const std::string kBusyOrDamaged =
 const std::string kAdvice = "Open the file in Word and use 'Save As' -> Word Document (.docx), then try again.";
 const std::string kNoConverter =
     "This is an old binary Word .doc and no installed converter (Microsoft Word / LibreOffice) could open it. ";
-const std::string kTimedOut = "The conversion timed out — Word did not finish within 180 seconds.";
+const std::string kTimedOut =
+    "The conversion timed out — " + default_program() + " did not finish within 180 seconds.";
 
 TEST(ComHint, MapsFailuresInPriorityOrder) {
   struct Case {
