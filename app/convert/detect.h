@@ -27,6 +27,8 @@ std::optional<std::string> sniff_legacy_doc(const std::string& path);
 // Opens a Word file (converting a legacy one first); `which` is "SOURCE" or "TARGET".
 // A source is opened MainOnly. Throws ConvertError with the user's sentence.
 std::unique_ptr<docx_io::Document> open_doc(const std::string& path, const std::string& which);
+// Refuses a source that lost too much of its form to be read safely. Throws ConvertError.
+void assert_readable_source(const docx_io::Document& doc);
 // Refuses a target that is not a fillable template of `format`. Throws ConvertError.
 void assert_fillable_target(const docx_io::Document& doc, const std::string& format);
 
