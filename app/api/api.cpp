@@ -5,16 +5,22 @@
 #include "doc_convert/doc_convert.h"
 #include "docx_io/element.h"
 #include "docx_io/package.h"
+#include "docx_io/settings.h"
 #include "identify/identify.h"
 #include "mapping/mapping.h"
 #include "referees/referees.h"
 #include "util/fs.h"
+#include "util/path.h"
 #include "util/text.h"
 #include "xlsx_io/xlsx_io.h"
 
+#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <system_error>
@@ -132,21 +138,12 @@ std::string home_folder() {
 
 std::string join(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  return (stdfs::path(folder) / name).string();
-}
-
-bool exists(const std::string& path) {
-  std::error_code ec;
-  return stdfs::exists(stdfs::path(path), ec);
-}
-
-std::string unique_path(const std::string& folder, const std::string& base, const std::string& ext) {
-  std::string first = join(folder, base + ext);
-  if (!exists(first)) return first;
-  for (int n = 2;; ++n) {
-    std::string candidate = join(folder, base + " (" + std::to_string(n) + ")" + ext);
-    if (!exists(candidate)) return candidate;
-  }
+  std::string joined = fs::to_utf8(fs::to_path(folder) / fs::to_path(name));
+#ifdef _WIN32
+  // The folder's own spelling: one written with '/' gets '/' before the name too.
+  if (folder.find('\\') == std::string::npos) std::replace(joined.begin(), joined.end(), '\\', '/');
+#endif
+  return joined;
 }
 
 bool is_permission(const std::error_code& ec) {
@@ -171,7 +168,189 @@ bool is_macos() {
 #endif
 }
 
+// ---- checks made before converting ----
+
+const char* const MSG_SAME_FILE =
+    "The Source and Target are the same file. Choose the FILLED form as Source and a BLANK template as Target.";
+const char* const MSG_OUTPUT_IS_INPUT = "The output file cannot overwrite the source or the template.";
+
+bool is_output_ext(const std::string& ext) {
+  std::string e = text::lower(ext);
+  return e == ".docx" || e == ".xlsx";
+}
+
+// The extension a result of this target gets.
+std::string output_ext(const std::string& target) {
+  if (xlsx_io::is_xlsx(target)) return ".xlsx";
+  std::string e = text::lower(fs::to_utf8(fs::to_path(target).extension()));
+  return e == ".xlsx" ? ".xlsx" : ".docx";
+}
+
+// Same file: one path in two spellings, or two names of one file.
+bool same_file(const std::string& a, const std::string& b) {
+  if (fs::absolute_normal(a) == fs::absolute_normal(b)) return true;
+  std::error_code ec;
+  return stdfs::equivalent(fs::to_path(a), fs::to_path(b), ec) && !ec;
+}
+
+// Refusals that depend only on what kind of file it is, with advice for that kind.
+std::optional<std::string> file_refusal(const std::string& path, const std::string& which) {
+  if (convert::is_legacy_xls(path))
+    return "Old binary Excel (.xls) is not supported. Open the " + which +
+           " spreadsheet in Excel and 'Save As' .xlsx (Excel Workbook), then try again.";
+  std::error_code ec;
+  if (text::lower(fs::to_utf8(fs::to_path(path).extension())) == ".xlsx" && stdfs::is_regular_file(fs::to_path(path), ec) &&
+      !xlsx_io::is_xlsx(path))
+    return "The " + which +
+           " file is not a valid Excel spreadsheet — it may be damaged or locked. Open it in Excel and 'Save As' "
+           ".xlsx (Excel Workbook), then try again.";
+  return std::nullopt;
+}
+
+std::string plural(size_t n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+
+// The source read as a conversion reads it; nullopt for a legacy file (converting it
+// takes minutes and is left to prepare) and for anything unreadable.
+std::optional<model::Model> quick_read(const std::string& path) {
+  if (doc_convert::is_legacy_doc(path) || xlsx_io::is_xlsx(path)) return std::nullopt;
+  docx_io::ContextScope context;
+  try {
+    auto doc = convert::open_doc(path, "SOURCE");
+    auto fmt = convert::detect_format(*doc);
+    if (!fmt) return std::nullopt;
+    return *fmt == "legal500" ? convert::l500_read(*doc) : chambers::read(*doc);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<bool> source_is_empty(const std::string& path) {
+  if (xlsx_io::is_xlsx(path)) {
+    auto n = referees::count_referees_path(path);
+    return n ? std::optional<bool>(*n == 0) : std::nullopt;
+  }
+  auto m = quick_read(path);
+  return m ? std::optional<bool>(model::is_empty(*m)) : std::nullopt;
+}
+
+// What a target already holds, as the page lists it; null for a clean one or when unknown.
+json target_holds(const std::string& path) {
+  if (xlsx_io::is_xlsx(path)) {
+    auto n = referees::count_referees_path(path);
+    return n && *n ? json::array({plural(*n, "referee")}) : json(nullptr);
+  }
+  if (doc_convert::is_legacy_doc(path)) return nullptr;
+  docx_io::ContextScope context;
+  try {
+    auto doc = convert::open_doc(path, "TARGET");
+    auto fmt = convert::detect_format(*doc);
+    return fmt ? optional_list(convert::target_existing_data(*doc, *fmt)) : json(nullptr);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// Whether a folder takes a new file: the only sure test is to make one.
+bool folder_writable(const std::string& folder) {
+  static std::atomic<int> counter = 0;
+  stdfs::path probe = fs::to_path(folder) / (".quorvane-write-test-" + std::to_string(
+#ifdef _WIN32
+                                                 GetCurrentProcessId()
+#else
+                                                 getpid()
+#endif
+                                                     ) + "-" + std::to_string(++counter));
+  {
+    std::ofstream f(probe, std::ios::binary);
+    if (!f) return false;
+  }
+  std::error_code ec;
+  stdfs::remove(probe, ec);
+  return true;
+}
+
+bool file_writable(const std::string& path) {
+#ifdef _WIN32
+  std::error_code ec;
+  auto st = stdfs::status(fs::to_path(path), ec);
+  return !ec && (st.permissions() & stdfs::perms::owner_write) != stdfs::perms::none;
+#else
+  return access(path.c_str(), W_OK) == 0;
+#endif
+}
+
+// The result's name from the source, or "" (legacy, spreadsheet, unreadable, nameless).
+std::string name_for(const std::string& source, const std::string& target_format) {
+  if (source.empty()) return "";
+  auto m = quick_read(source);
+  if (!m) return "";
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  return name_from_source(*m, target_format, local.tm_year + 1900);
+}
+
+// "Leading partners: A, B" and so on, in the order of the answers' meaning.
+std::vector<std::string> placement_lines(const std::vector<const model::Person*>& people,
+                                         const std::vector<std::string>& answers, bool tier) {
+  static const std::vector<std::pair<std::string, std::string>> tiers = {
+      {"leading", "Leading partners: "}, {"next_gen", "Next-generation partners: "}, {"rising", "Leading associates: "}};
+  static const std::vector<std::pair<std::string, std::string>> ranked = {
+      {"Y", "Ranked by Chambers: "}, {"N", "Not ranked by Chambers: "}, {"", "Ranked by Chambers not answered: "}};
+  std::vector<std::string> out;
+  for (const auto& [value, label] : tier ? tiers : ranked) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < people.size(); ++i) {
+      std::string a = i < answers.size() ? answers[i] : "";
+      if (tier && a != "next_gen" && a != "rising") a = "leading";
+      if (a == value) names.push_back(people[i]->name.empty() ? "(no name)" : people[i]->name);
+    }
+    if (!names.empty()) out.push_back(label + text::join(names, ", "));
+  }
+  return out;
+}
+
+json referee_prepare(const std::string& source, const std::string& target) {
+  json rec{{"needs", nullptr}, {"direction", "Referee spreadsheet"}};
+  if (json used = target_holds(target); !used.is_null()) rec["target_used"] = used;
+  if (source_is_empty(source) == true) rec["source_empty"] = true;
+  return rec;
+}
+
+// Keeps a name part usable in a file name on every system.
+std::string file_name_part(const std::string& s, size_t max_chars) {
+  std::u32string out;
+  for (char32_t c : text::to_u32(s)) {
+    if (c == U'/' || c == U'\\') c = U'-';
+    if (c < 0x20 || c == 0x7F) c = U' ';
+    if (std::u32string_view(U"<>:\"|?*").find(c) != std::u32string_view::npos) continue;
+    out.push_back(c);
+  }
+  std::string t = text::collapse_ws(text::from_u32(out));
+  auto u = text::to_u32(text::trim(t));
+  if (u.size() > max_chars) u.resize(max_chars);
+  return text::trim(text::rstrip_chars(text::trim(text::from_u32(u)), "."));
+}
+
 }  // namespace
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return stdfs::exists(stdfs::path(path), ec);
+}
+
+std::string unique_path(const std::string& folder, const std::string& base, const std::string& ext) {
+  std::string first = join(folder, base + ext);
+  if (!exists(first)) return first;
+  for (int n = 2;; ++n) {
+    std::string candidate = join(folder, base + " (" + std::to_string(n) + ")" + ext);
+    if (!exists(candidate)) return candidate;
+  }
+}
 
 std::string permission_message(bool macos) {
   if (macos)
@@ -186,10 +365,11 @@ std::string drop_root() {
   std::error_code ec;
   stdfs::path base = stdfs::temp_directory_path(ec);
   if (ec) base = "/tmp";
-  return (base / "quorvane_drop").string();
+  return fs::to_utf8(base / "quorvane_drop");
 }
 
 json file_format(const std::string& path) {
+  docx_io::ContextScope context;
   std::optional<std::string> fmt;
   try {
     fmt = convert::detect_format_path(path);
@@ -214,7 +394,10 @@ json Api::bootstrap() const { return json{{"version", APP_VERSION}}; }
 
 json Api::file_label(const std::string& path, const std::string& name) {
   json f = file_format(path);
-  return json{{"path", path}, {"name", name}, {"fmt", f["fmt"]}, {"label", f["label"]}};
+  json r{{"path", path}, {"name", name}, {"fmt", f["fmt"]}, {"label", f["label"]}};
+  // A legacy file is converted by office software when read: the page says it will take a while.
+  if (doc_convert::is_legacy_doc(path)) r["legacy"] = true;
+  return r;
 }
 
 json Api::detect(const std::string& path) { return file_format(path); }
@@ -223,12 +406,14 @@ json Api::pick_file(const std::string& /*which*/) {
   std::vector<std::string> chosen;
   try {
     if (!window_) throw std::runtime_error("no window");
+    if (!last_folder_.empty()) window_->set_start_folder(last_folder_);
     chosen = window_->open_file(OPEN_FILTERS);
   } catch (const std::exception& e) {
     return error_record(std::string("Could not open the file picker: ") + e.what());
   }
   if (chosen.empty()) return nullptr;
-  return file_label(chosen.front(), stdfs::path(chosen.front()).filename().string());
+  remember_folder(chosen.front());
+  return file_label(chosen.front(), fs::to_utf8(fs::to_path(chosen.front()).filename()));
 }
 
 json Api::accept_dropped(const std::string& which, const std::string& name, const std::string& b64) {
@@ -237,10 +422,10 @@ json Api::accept_dropped(const std::string& which, const std::string& name, cons
     auto comma = b64.find(',');
     std::string_view body = comma == std::string::npos ? std::string_view(b64) : std::string_view(b64).substr(comma + 1);
     std::string bytes = decode_base64(body);
-    stdfs::path zone = stdfs::path(drop_root()) / (which == "source" || which == "target" ? which : "x");
+    stdfs::path zone = fs::to_path(drop_root()) / (which == "source" || which == "target" ? which : "x");
     stdfs::create_directories(zone);
     file_name = dropped_name(name);
-    stored = (zone / file_name).string();
+    stored = fs::to_utf8(zone / fs::to_path(file_name));
     fs::atomic_write(stored, bytes);
   } catch (const std::exception& e) {
     return error_record(std::string("Could not read the dropped file: ") + e.what());
@@ -248,28 +433,38 @@ json Api::accept_dropped(const std::string& which, const std::string& name, cons
   return file_label(stored, file_name);
 }
 
-std::string Api::suggest_output(const std::string& target) {
+std::string Api::output_folder(const std::string& target) const {
+  std::string folder = fs::to_utf8(fs::to_path(target).parent_path());
   try {
-    stdfs::path tpath(target);
-    std::string folder = tpath.parent_path().string();
-    try {
-      std::string abs_folder = fs::absolute_normal(folder.empty() ? "." : folder);
-      if (text::starts_with(abs_folder, fs::absolute_normal(drop_root()))) {
-        std::string home = home_folder();
-        std::string docs = (stdfs::path(home) / "Documents").string();
-        std::error_code ec;
-        folder = stdfs::is_directory(docs, ec) ? docs : home;
-      }
-    } catch (const std::exception&) {
+    std::string abs_folder = fs::absolute_normal(folder.empty() ? "." : folder);
+    // Not beside a target in the drop folder, nor in a folder that takes no files (a
+    // read-only templates share): the user's Documents folder instead.
+    if (text::starts_with(abs_folder, fs::absolute_normal(drop_root())) || !folder_writable(abs_folder)) {
+      std::string home = home_folder();
+      std::string docs = fs::to_utf8(fs::to_path(home) / "Documents");
+      std::error_code ec;
+      folder = stdfs::is_directory(fs::to_path(docs), ec) ? docs : home;
     }
+  } catch (const std::exception&) {
+  }
+  return folder;
+}
+
+std::string Api::suggest_output(const std::string& target, const std::string& source) {
+  docx_io::ContextScope context;
+  try {
+    stdfs::path tpath = fs::to_path(target);
+    std::string folder = output_folder(target);
     std::string base, ext;
     auto fmt = convert::detect_format_path(target);
+    if (std::string named = fmt ? name_for(source, *fmt) : ""; !named.empty())
+      return unique_path(folder, named, output_ext(target));
     if (auto it = fmt ? OUTPUT_NAME.find(*fmt) : OUTPUT_NAME.end(); it != OUTPUT_NAME.end()) {
       base = std::string(it->second.base) + " - CONVERTED";
       ext = it->second.ext;
     } else {
-      base = tpath.stem().string() + " - CONVERTED";
-      std::string text_ext = tpath.extension().string();
+      base = fs::to_utf8(tpath.stem()) + " - CONVERTED";
+      std::string text_ext = fs::to_utf8(tpath.extension());
       std::string lower = text::lower(text_ext);
       ext = lower == ".docx" || lower == ".xlsx" ? text_ext : ".docx";
     }
@@ -283,13 +478,23 @@ json Api::pick_output(const std::string& initial) {
   if (!window_) throw std::runtime_error("no window");
   std::string folder, name = "result.docx";
   if (!initial.empty()) {
-    stdfs::path p(initial);
-    folder = p.parent_path().string();
-    name = p.filename().string();
+    stdfs::path p = fs::to_path(initial);
+    folder = fs::to_utf8(p.parent_path());
+    name = fs::to_utf8(p.filename());
   }
   auto chosen = window_->save_file(folder, name, SAVE_FILTERS);
   if (chosen.empty()) return nullptr;
-  return chosen.front();
+  stdfs::path got = fs::to_path(chosen.front());
+  // The dialog asked before replacing the name it returned, not one with an extension added.
+  if (got.extension().empty() || got.extension() == ".") {
+    std::string ext = fs::to_utf8(fs::to_path(name).extension());
+    got = fs::to_path(text::rstrip_chars(fs::to_utf8(got), ".") + (is_output_ext(ext) ? ext : ".docx"));
+    confirmed_output_.clear();
+  } else {
+    confirmed_output_ = fs::absolute_normal(fs::to_utf8(got));
+  }
+  remember_folder(fs::to_utf8(got));
+  return fs::to_utf8(got);
 }
 
 json dialog_record(const std::string& sfmt, const std::string& tfmt, const model::Model& m, const json& target_used) {
@@ -312,9 +517,12 @@ json dialog_record(const std::string& sfmt, const std::string& tfmt, const model
 }
 
 json Api::prepare(const std::string& source, const std::string& target) {
+  docx_io::ContextScope context;  // frees the pictures the reads capture
+  cancel_requested_ = false;
   try {
-    if (xlsx_io::is_xlsx(source) || xlsx_io::is_xlsx(target))
-      return json{{"needs", nullptr}, {"direction", "Referee spreadsheet"}};
+    for (auto [path, which] : {std::pair{&source, "SOURCE"}, std::pair{&target, "TARGET"}})
+      if (auto refusal = file_refusal(*path, which)) return error_record(*refusal);
+    if (xlsx_io::is_xlsx(source) || xlsx_io::is_xlsx(target)) return referee_prepare(source, target);
     auto sdoc = convert::open_doc(source, "SOURCE");
     auto sfmt = convert::detect_format(*sdoc);
     auto tdoc = convert::open_doc(target, "TARGET");
@@ -323,14 +531,19 @@ json Api::prepare(const std::string& source, const std::string& target) {
     convert::assert_readable_source(*sdoc);
     convert::assert_fillable_target(*tdoc, *tfmt);
     json used = optional_list(convert::target_existing_data(*tdoc, *tfmt));
-    if (*sfmt == *tfmt)
-      return json{{"needs", nullptr},
-                  {"target_used", used},
-                  {"direction", label_of(sfmt) + " → " + label_of(tfmt) + " (carry-forward)"}};
-
     model::Model m = *sfmt == "legal500" ? convert::l500_read(*sdoc) : chambers::read(*sdoc);
-    return dialog_record(*sfmt, *tfmt, m, used);
+    json rec = *sfmt == *tfmt ? json{{"needs", nullptr},
+                                     {"target_used", used},
+                                     {"direction", label_of(sfmt) + " → " + label_of(tfmt) + " (carry-forward)"}}
+                              : dialog_record(*sfmt, *tfmt, m, used);
+    if (rec["needs"].is_string()) rec["about"] = lawyer_facts(m);
+    if (model::is_empty(m)) rec["source_empty"] = true;
+    // Cancel pressed while an older file was being converted: honour it even if the office
+    // program finished first.
+    if (cancel_requested_) return json{{"cancelled", true}};
+    return rec;
   } catch (const convert::ConvertError& e) {
+    if (cancel_requested_) return json{{"cancelled", true}};
     return error_record(e.what());
   } catch (const std::exception& e) {
     return error_record(std::string("Unexpected error: ") + e.what());
@@ -338,50 +551,85 @@ json Api::prepare(const std::string& source, const std::string& target) {
 }
 
 std::string Api::safe_output(const std::string& output) const {
-  if (!produced_.count(fs::absolute_normal(output)) || !exists(output)) return output;
+  bool ours;
+  {
+    std::lock_guard lock(produced_mu_);
+    ours = produced_.count(fs::absolute_normal(output)) > 0;
+  }
+  if (!ours || !exists(output)) return output;
   static const text::Regex numbered(R"( \(\d+\)$)");
-  stdfs::path p(output);
-  std::string stem = p.stem().string();
+  stdfs::path p = fs::to_path(output);
+  std::string stem = fs::to_utf8(p.stem());
   if (auto m = numbered.search(stem)) stem = stem.substr(0, m.start());
-  return unique_path(p.parent_path().string(), stem, p.extension().string());
+  return unique_path(fs::to_utf8(p.parent_path()), stem, fs::to_utf8(p.extension()));
 }
 
-json Api::convert(const std::string& source, const std::string& target, const std::string& output_arg,
+json Api::convert(const std::string& source, const std::string& target, const std::string& output,
                   const std::optional<std::vector<std::string>>& tiers,
                   const std::optional<std::vector<std::string>>& ranked) {
+  auto answer = [](const std::optional<std::vector<std::string>>& a) -> convert::LawyerDialog {
+    if (!a) return {};
+    return [a](const std::vector<const model::Person*>&) { return a; };
+  };
+  return convert_with(source, target, output, answer(tiers), answer(ranked));
+}
+
+json Api::convert_with(const std::string& source, const std::string& target, const std::string& output_arg,
+                       const convert::LawyerDialog& tiers, const convert::LawyerDialog& ranked) {
+  std::string output;
+  // A folder that takes no files is said as such, not as a file open in Word.
+  auto permission = [&output] {
+    std::string folder = fs::to_utf8(fs::to_path(fs::absolute_normal(output)).parent_path());
+    if (!output.empty() && !folder_writable(folder))
+      return error_record("Quorvane cannot write to the folder “" + folder + "”. Choose another folder with Save as….");
+    return error_record(permission_message(is_macos()));
+  };
+  cancel_requested_ = false;
   try {
     const std::string src = fs::absolute_normal(source), tgt = fs::absolute_normal(target);
     if (src == tgt)
       return error_record(
           "The Source and Target are the same file. Choose the FILLED form as Source and a BLANK template as Target.");
-    std::string output = output_arg.empty() ? suggest_output(target) : output_arg;
+    output = output_arg.empty() ? suggest_output(target) : output_arg;
     output = safe_output(output);
     const std::string out = fs::absolute_normal(output);
     if (out == src || out == tgt) return error_record("The output file cannot overwrite the source or the template.");
 
-    auto answer = [](const std::optional<std::vector<std::string>>& a) -> convert::LawyerDialog {
-      if (!a) return {};
-      return [a](const std::vector<const model::Person*>&) { return a; };
+    // Who went where is part of the report: the answers are easy to get wrong.
+    std::vector<std::string> placed;
+    auto recorded = [&placed](const convert::LawyerDialog& ask, bool tier) -> convert::LawyerDialog {
+      if (!ask) return {};
+      return [ask, tier, &placed](const std::vector<const model::Person*>& people) {
+        auto a = ask(people);
+        if (a) placed = placement_lines(people, *a, tier);
+        return a;
+      };
     };
-    convert::ReportRecord r = converter_(source, target, output, answer(tiers), answer(ranked));
-    produced_.insert(out);
+    convert::ReportRecord r = converter_(source, target, output, recorded(tiers, true), recorded(ranked, false));
+    {
+      std::lock_guard lock(produced_mu_);
+      produced_.insert(out);
+    }
+    r.summary.insert(r.summary.end(), placed.begin(), placed.end());
     return json{{"ok", true},
                 {"direction", r.direction},
                 {"summary", r.summary},
                 {"warnings", r.warnings},
+                {"verification", r.verification.to_json()},
                 {"output", r.output_path}};
   } catch (const convert::Cancelled&) {
     return json{{"cancelled", true}};
   } catch (const convert::ConvertError& e) {
+    if (cancel_requested_) return json{{"cancelled", true}};
     return error_record(e.what());
   } catch (const docx_io::SaveError& e) {
-    if (e.permission()) return error_record(permission_message(is_macos()));
+    if (e.permission()) return permission();
     return error_record(std::string("Unexpected error: ") + e.what());
   } catch (const fs::FsError& e) {
-    if (e.permission()) return error_record(permission_message(is_macos()));
+    if (e.permission()) return permission();
     return error_record(std::string("Unexpected error: ") + e.what());
   } catch (const std::system_error& e) {
-    if (is_permission(e.code())) return error_record(permission_message(is_macos()));
+    if (is_permission(e.code())) return permission();
     return error_record(std::string("Unexpected error: ") + e.what());
   } catch (const std::exception& e) {
     return error_record(std::string("Unexpected error: ") + e.what());
@@ -390,9 +638,9 @@ json Api::convert(const std::string& source, const std::string& target, const st
 
 bool Api::open_folder(const std::string& path) {
   try {
-    std::string folder = stdfs::path(fs::absolute_normal(path)).parent_path().string();
+    std::string folder = fs::to_utf8(fs::to_path(fs::absolute_normal(path)).parent_path());
 #ifdef _WIN32
-    std::wstring wide = stdfs::path(folder).wstring();
+    std::wstring wide = fs::to_path(folder).wstring();
     ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 #else
 #ifdef __APPLE__
@@ -416,6 +664,147 @@ bool Api::open_folder(const std::string& path) {
   } catch (const std::exception&) {
   }
   return true;
+}
+
+std::string name_from_source(const model::Model& m, const std::string& target_format, int year) {
+  std::string firm = file_name_part(m.firm.name, 60);
+  std::string practice = file_name_part(m.firm.practice_area.empty() ? m.department.name : m.firm.practice_area, 60);
+  if (firm.empty() && practice.empty()) return "";
+  std::vector<std::string> parts;
+  for (const std::string* p : {&firm, &practice})
+    if (!p->empty()) parts.push_back(*p);
+  parts.push_back(label_of(target_format) + " " + std::to_string(year));
+  return text::join(parts, " - ");
+}
+
+}  // namespace
+
+std::string suggested_tier(const model::Person& p) {
+  // A starting point the user confirms: what the form says of the role decides.
+  std::string partner = model::yesno(p.ch_partner.value_or(""));
+  std::string ranked = model::yesno(p.ch_ranked.value_or(""));
+  std::string lower = text::lower(text::collapse_ws(text::trim(p.supporting)));
+  auto says = [&](const char* w) { return lower.find(w) != std::string::npos; };
+  if (partner == "No" || says("associate") || says("counsel") || says("trainee")) return "rising";
+  if (says("next generation") || says("next-generation") || says("next gen") || says("junior partner") ||
+      says("newly promoted") || (partner == "Yes" && ranked == "No"))
+    return "next_gen";
+  return "leading";
+}
+
+namespace {
+
+json lawyer_facts(const model::Model& m) {
+  json out = json::array();
+  for (const model::Person* p : model::all_lawyers(m)) {
+    std::string partner = model::yesno(p->ch_partner.value_or(""));
+    std::string ranked = model::yesno(p->ch_ranked.value_or(""));
+    std::string note = text::collapse_ws(text::trim(p->supporting));
+    if (auto u = text::to_u32(note); u.size() > 160) {
+      u.resize(159);
+      note = text::from_u32(u) + "…";
+    }
+    std::string suggest = suggested_tier(*p);
+    out.push_back(json{{"partner", partner},
+                       {"ranked", ranked},
+                       {"note", note},
+                       {"ranked_prev", model::yesno(p->ranked_prev)},
+                       {"suggest", suggest}});
+  }
+  return out;
+}
+
+void Api::remember_folder(const std::string& file) {
+  std::string folder = fs::to_utf8(fs::to_path(file).parent_path());
+  // The drop folder is no place to look for forms.
+  if (!folder.empty() && !text::starts_with(fs::absolute_normal(folder), fs::absolute_normal(drop_root())))
+    last_folder_ = folder;
+}
+
+std::string Api::resolve_output(const std::string& target, const std::string& typed) const {
+  std::string name = text::trim(typed);
+  if (text::starts_with(name, "~/")) {
+    try {
+      name = fs::to_utf8(fs::to_path(home_folder()) / fs::to_path(name.substr(2)));
+    } catch (const std::exception&) {
+    }
+  }
+  stdfs::path p = fs::to_path(name);
+  // The window has no working folder of its own: a bare or relative name goes beside the target.
+  if (p.is_relative()) p = fs::to_path(output_folder(target)) / p;
+  std::string want = output_ext(target);
+  std::string ext = text::lower(fs::to_utf8(p.extension()));
+  if (ext != want) {
+    static const std::set<std::string> office = {".doc", ".docx", ".docm", ".dot", ".dotx", ".xls", ".xlsx", ".xlsm"};
+    std::string stem = text::rstrip_chars(fs::to_utf8(p), ".");
+    if (office.count(ext)) stem = fs::to_utf8(p.parent_path() / p.stem());
+    p = fs::to_path(stem + want);
+  }
+  return fs::to_utf8(p);
+}
+
+json Api::check_output(const std::string& source, const std::string& target, const std::string& typed) {
+  try {
+    std::string output = text::trim(typed).empty() ? suggest_output(target, source) : resolve_output(target, typed);
+    if (output.empty()) return error_record("Could not choose a name for the result. Type one, or use Save as….");
+    output = fs::absolute_normal(safe_output(output));
+    std::error_code ec;
+    bool exists = stdfs::exists(fs::to_path(output), ec);
+    if (fs::absolute_normal(source) == output || fs::absolute_normal(target) == output ||
+        (exists && (same_file(output, source) || same_file(output, target))))
+      return error_record(MSG_OUTPUT_IS_INPUT);
+    stdfs::path p = fs::to_path(output);
+    std::string folder = fs::to_utf8(p.parent_path());
+    if (!stdfs::is_directory(fs::to_path(folder), ec))
+      return error_record("The folder “" + folder + "” does not exist. Choose another folder with Save as….");
+    if (!folder_writable(folder))
+      return error_record("Quorvane cannot write to the folder “" + folder +
+                          "”. Choose another folder with Save as….");
+    if (exists && stdfs::is_directory(fs::to_path(output), ec))
+      return error_record("“" + fs::to_utf8(p.filename()) + "” is a folder. Type a file name, or use Save as….");
+    if (exists && !file_writable(output))
+      return error_record("“" + fs::to_utf8(p.filename()) + "” is read-only. Choose another name, or use Save as….");
+    return json{{"output", output}, {"exists", exists}, {"confirmed", exists && output == confirmed_output_}};
+  } catch (const std::exception& e) {
+    return error_record(std::string("Unexpected error: ") + e.what());
+  }
+}
+
+json Api::check_pair(const std::string& source, const std::string& target) {
+  json r{{"same", false}, {"source_empty", nullptr}, {"target_used", nullptr}, {"swap", false}, {"refusal", nullptr}};
+  try {
+    if (same_file(source, target)) {
+      r["same"] = true;
+      r["refusal"] = MSG_SAME_FILE;
+      return r;
+    }
+    for (auto [path, which] : {std::pair{&source, "SOURCE"}, std::pair{&target, "TARGET"}})
+      if (auto refusal = file_refusal(*path, which)) {
+        r["refusal"] = *refusal;
+        return r;
+      }
+    auto empty = source_is_empty(source);
+    if (empty) r["source_empty"] = *empty;
+    r["target_used"] = target_holds(target);
+    // A blank form picked as the source and a filled one as the target: offer to swap.
+    r["swap"] = empty == true && !r["target_used"].is_null() && xlsx_io::is_xlsx(source) == xlsx_io::is_xlsx(target);
+  } catch (const std::exception&) {
+  }
+  return r;
+}
+
+void Api::cancel() { cancel_requested_ = true; }
+
+json Api::accept_path(const std::string& which, const std::string& path) {
+  (void)which;
+  std::error_code ec;
+  auto st = stdfs::status(fs::to_path(path), ec);
+  std::string name = fs::to_utf8(fs::to_path(path).filename());
+  if (ec || !stdfs::exists(st)) return error_record("Could not read the dropped file: " + path + " does not exist.");
+  if (stdfs::is_directory(st))
+    return error_record("Could not read the dropped file: “" + name + "” is a folder — drop the form itself.");
+  remember_folder(path);
+  return file_label(path, name);
 }
 
 namespace {
@@ -446,7 +835,15 @@ json Api::call(const std::string& method, const json& args_in) {
   if (method == "pick_file") return pick_file(args.empty() ? std::string("source") : str_arg(args, 0, m));
   if (method == "accept_dropped") return accept_dropped(str_arg(args, 0, m), str_arg(args, 1, m), str_arg(args, 2, m));
   if (method == "detect") return detect(str_arg(args, 0, m));
-  if (method == "suggest_output") return suggest_output(str_arg(args, 0, m));
+  if (method == "suggest_output")
+    return suggest_output(str_arg(args, 0, m), args.size() > 1 && !args[1].is_null() ? str_arg(args, 1, m) : "");
+  if (method == "check_output") return check_output(str_arg(args, 0, m), str_arg(args, 1, m), str_arg(args, 2, m));
+  if (method == "check_pair") return check_pair(str_arg(args, 0, m), str_arg(args, 1, m));
+  if (method == "cancel") {
+    cancel();
+    return true;
+  }
+  if (method == "accept_path") return accept_path(str_arg(args, 0, m), str_arg(args, 1, m));
   if (method == "pick_output") return pick_output(args.empty() || args[0].is_null() ? std::string() : str_arg(args, 0, m));
   if (method == "prepare") return prepare(str_arg(args, 0, m), str_arg(args, 1, m));
   if (method == "convert") {
@@ -458,6 +855,7 @@ json Api::call(const std::string& method, const json& args_in) {
 }
 
 json read_form(const std::string& path) {
+  docx_io::ContextScope context;
   try {
     if (xlsx_io::is_xlsx(path)) {
       auto [format, referees] = referees::read_path(path);

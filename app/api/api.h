@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,6 +35,8 @@ class Dialogs {
   // `folder` may be empty (no preselected folder).
   virtual std::vector<std::string> save_file(const std::string& folder, const std::string& name,
                                              const std::vector<FileFilter>& filters) = 0;
+  // The folder the next open dialog starts in (the last one used); a hint.
+  virtual void set_start_folder(const std::string& /*folder*/) {}
 };
 
 extern const std::vector<FileFilter> OPEN_FILTERS;
@@ -44,6 +48,14 @@ using Converter = std::function<convert::ReportRecord(const std::string&, const 
 
 // The sentence shown when the output cannot be written for lack of permission.
 std::string permission_message(bool macos);
+
+// The path exists (a broken link counts as absent).
+bool exists(const std::string& path);
+// "<folder>/<base><ext>", or with " (2)", " (3)"… when that name is taken.
+std::string unique_path(const std::string& folder, const std::string& base, const std::string& ext);
+
+// The tier the lawyer dialog starts a person with, from what the source says of them.
+std::string suggested_tier(const model::Person& p);
 
 // The folder that receives dropped files, under the system's temporary folder.
 std::string drop_root();
@@ -60,35 +72,72 @@ class Api {
   json pick_file(const std::string& which);
   json accept_dropped(const std::string& which, const std::string& name, const std::string& b64);
   json detect(const std::string& path);
-  std::string suggest_output(const std::string& target);
+  // With a readable source, the name comes from its firm and practice area.
+  std::string suggest_output(const std::string& target, const std::string& source = "");
   // Throws when the dialog cannot be shown.
   json pick_output(const std::string& initial);
   json prepare(const std::string& source, const std::string& target);
   json convert(const std::string& source, const std::string& target, const std::string& output,
                const std::optional<std::vector<std::string>>& tiers,
                const std::optional<std::vector<std::string>>& ranked);
+  // The same with the lawyer questions answered by callbacks (a batch answers by name).
+  // Safe to call from several threads at once.
+  json convert_with(const std::string& source, const std::string& target, const std::string& output,
+                    const convert::LawyerDialog& tiers, const convert::LawyerDialog& ranked);
   bool open_folder(const std::string& path);
+
+  // Checks the page makes before it asks the user anything.
+  // The output as it will be written ({"output", "exists", "confirmed"}) or {"error"}:
+  // extension added, a bare name put beside the target, the folder tested for writing.
+  json check_output(const std::string& source, const std::string& target, const std::string& output);
+  // What the two picked files are to each other: {"same", "source_empty", "target_used",
+  // "swap", "refusal"}; legacy files are left to prepare (null answers).
+  json check_pair(const std::string& source, const std::string& target);
+  // A file dropped onto the window whose path the toolkit gave: its label record.
+  json accept_path(const std::string& which, const std::string& path);
+  // Stops the prepare or convert under way (its office programs end); that call then
+  // answers {"cancelled": true}. Safe from any thread.
+  void cancel();
 
   // Runs the named operation with the page's argument list. Throws std::invalid_argument
   // for an unknown name or malformed arguments.
   json call(const std::string& method, const json& args);
 
-  const std::set<std::string>& produced() const { return produced_; }
+  std::set<std::string> produced() const {
+    std::lock_guard lock(produced_mu_);
+    return produced_;
+  }
 
  private:
   json file_label(const std::string& path, const std::string& name);
   std::string safe_output(const std::string& output) const;
+  std::string output_folder(const std::string& target) const;
+  std::string resolve_output(const std::string& target, const std::string& output) const;
+  void remember_folder(const std::string& file);
 
   Dialogs* window_ = nullptr;
   Converter converter_;
   // Absolute paths of every output this process wrote; only grows.
   std::set<std::string> produced_;
+  mutable std::mutex produced_mu_;
+  // The last path the save dialog returned: replacing it was confirmed there.
+  std::string confirmed_output_;
+  std::atomic<bool> cancel_requested_{false};
+  std::string last_folder_;
 };
 
 // The prepare record for two different formats once the source is read: which lawyer
 // dialog the page must show, if any.
 json dialog_record(const std::string& source_format, const std::string& target_format, const model::Model& source,
                    const json& target_used);
+
+// What the source says of each lawyer, for the lawyer dialogs: partner, ranked, the
+// role note and the category those suggest ("leading", "next_gen" or "rising").
+json lawyer_facts(const model::Model& source);
+
+// The file name a result gets from the source's firm and practice area, e.g.
+// "Harrowgate Lisle - Banking and finance - Legal 500 2026"; "" when the source names neither.
+std::string name_from_source(const model::Model& source, const std::string& target_format, int year);
 
 // `fmt` and `label` of a file on disk, sniffing legacy Word files; never throws.
 json file_format(const std::string& path);

@@ -40,8 +40,31 @@ std::string first_cell_text(Node row) {
   return cells.empty() ? std::string() : docx_io::cell_text(cells[0]);
 }
 
+namespace {
+bool ascii_word(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
 std::optional<std::string> field_code(std::string_view text) {
   static const Regex code_re(R"(^([A-E]\d{1,2})\b)");
+  // Most first cells settle on their first ASCII characters; the pattern decides the rest
+  // (digits and word characters beyond ASCII).
+  if (text.empty() || text[0] < 'A' || text[0] > 'E') return std::nullopt;
+  size_t n = 1;
+  while (n < 3 && n < text.size() && ascii_digit(text[n])) ++n;
+  if (n > 1) {
+    if (n == text.size()) return std::string(text);
+    const auto next = static_cast<unsigned char>(text[n]);
+    if (next < 0x80) {
+      // a word character after the digits leaves no boundary, however few digits are taken
+      if (ascii_word(static_cast<char>(next))) return std::nullopt;
+      return std::string(text.substr(0, n));
+    }
+  } else if (text.size() == 1 || static_cast<unsigned char>(text[1]) < 0x80) {
+    return std::nullopt;
+  }
   if (auto m = code_re.match(text)) return m.group(1);
   return std::nullopt;
 }
@@ -54,6 +77,16 @@ std::optional<MatterHeading> matter_heading(std::string_view text) {
   static const Regex title_re(
       R"(^(?<kind>publishable|non-?publishable|confidential)\s+matter\s+(?<num>\d+)\s*[:.–—-]?\s*(?<title>.*)$)",
       text::kIgnoreCase | text::kDotAll);
+  // Every heading holds "matter" (no other character folds to these letters), and few rows do.
+  static const auto has_matter = [](std::string_view t) {
+    for (size_t i = 0; i + 6 <= t.size(); ++i) {
+      size_t k = 0;
+      while (k < 6 && (t[i + k] | 0x20) == "matter"[k]) ++k;
+      if (k == 6) return true;
+    }
+    return false;
+  };
+  if (!has_matter(text)) return std::nullopt;
   auto m = title_re.match(one_line(text));
   if (!m) return std::nullopt;
   MatterHeading h;
@@ -66,9 +99,34 @@ std::optional<MatterHeading> matter_heading(std::string_view text) {
 std::string label_key(std::string_view label) {
   static const Regex non_alnum(R"([^a-z0-9]+)");
   std::string first(label.substr(0, std::min(label.find('\n'), label.size())));
+  if (std::all_of(first.begin(), first.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // ASCII only: lower-case, runs of anything but a-z and 0-9 to one space, by hand.
+    std::string key;
+    bool gap = false;
+    for (char c : first) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+        if (gap && !key.empty()) key += ' ';
+        gap = false;
+        key += c;
+      } else {
+        gap = true;
+      }
+    }
+    return key.substr(0, std::min<size_t>(key.size(), 40));
+  }
   std::string key = text::strip_chars(non_alnum.sub(" ", text::lower(first)), " ");
   // Only ASCII is left, so bytes are characters.
   return key.substr(0, std::min<size_t>(key.size(), 40));
+}
+
+Node find_table(const TableIndex& index, const std::vector<std::string>& needles) {
+  for (const auto& tbl : index.tables) {
+    if (tbl.rows.empty()) continue;
+    for (const auto& n : needles)
+      if (text::contains(tbl.first[0], n)) return tbl.tbl;
+  }
+  return {};
 }
 
 Node find_table(Node body, const std::vector<std::string>& needles) {
@@ -99,13 +157,21 @@ std::optional<size_t> data_start_index(const std::vector<Node>& rows, std::strin
   return std::nullopt;
 }
 
-LabelMap learn_field_codes(Node body) {
-  LabelMap known;
+TableIndex::TableIndex(Node body) {
   for (Node tbl : docx_io::iter_tables(body)) {
-    for (Node row : docx_io::table_rows(tbl)) {
-      auto cells = docx_io::row_cells(row);
-      if (cells.empty()) continue;
-      const std::string t = docx_io::cell_text(cells[0]);
+    Table t{tbl, docx_io::table_rows(tbl), {}};
+    t.first.reserve(t.rows.size());
+    for (Node r : t.rows) t.first.push_back(first_cell_text(r));
+    tables.push_back(std::move(t));
+  }
+}
+
+LabelMap learn_field_codes(Node body) { return learn_field_codes(TableIndex(body)); }
+
+LabelMap learn_field_codes(const TableIndex& index) {
+  LabelMap known;
+  for (const auto& tbl : index.tables) {
+    for (const std::string& t : tbl.first) {
       auto code = field_code(t);
       if (!code || is_special(*code)) continue;
       std::string key = label_key(std::string_view(t).substr(code->size()));
@@ -120,7 +186,12 @@ LabelMap learn_field_codes(Node body) {
 std::optional<std::string> recover_code(std::string_view text, const LabelMap& known) {
   static const Regex bare_re(R"(^([A-E])\s+(\S.*)$)", text::kDotAll);
   if (known.empty()) return std::nullopt;
-  auto m = bare_re.match(text::trim(text));
+  const std::string trimmed = text::trim(text);
+  // a lone capital A to E, then white space (ASCII or not)
+  if (trimmed.size() < 3 || trimmed[0] < 'A' || trimmed[0] > 'E') return std::nullopt;
+  const auto second = static_cast<unsigned char>(trimmed[1]);
+  if (second < 0x80 && second != ' ' && (second < '\t' || second > '\r')) return std::nullopt;
+  auto m = bare_re.match(trimmed);
   if (!m) return std::nullopt;
   auto it = known.find(label_key(m.group(2)));
   if (it == known.end()) return std::nullopt;
@@ -130,16 +201,15 @@ std::optional<std::string> recover_code(std::string_view text, const LabelMap& k
   return std::nullopt;
 }
 
-std::vector<FieldEntry> walk_simple_fields(Node body) {
-  const LabelMap known = learn_field_codes(body);
+std::vector<FieldEntry> walk_simple_fields(Node body) { return walk_simple_fields(TableIndex(body)); }
+
+std::vector<FieldEntry> walk_simple_fields(const TableIndex& index) {
+  const LabelMap known = learn_field_codes(index);
   std::vector<FieldEntry> out;
   Section section = Section::Pub;
-  for (Node tbl : docx_io::iter_tables(body)) {
-    const auto rows = docx_io::table_rows(tbl);
-    // The first-cell texts are needed twice (as heading and as next row).
-    std::vector<std::string> texts;
-    texts.reserve(rows.size());
-    for (Node r : rows) texts.push_back(first_cell_text(r));
+  for (const auto& tbl : index.tables) {
+    const auto& rows = tbl.rows;
+    const auto& texts = tbl.first;
     size_t i = 0;
     while (i < rows.size()) {
       const std::string& t = texts[i];
@@ -160,11 +230,15 @@ std::vector<FieldEntry> walk_simple_fields(Node body) {
 }
 
 std::vector<std::pair<std::string, std::string>> matter_headings(Node body, bool publishable) {
+  return matter_headings(TableIndex(body), publishable);
+}
+
+std::vector<std::pair<std::string, std::string>> matter_headings(const TableIndex& index, bool publishable) {
   const Section want = publishable ? Section::Pub : Section::Conf;
   std::vector<std::pair<std::string, std::string>> out;
-  for (Node tbl : docx_io::iter_tables(body))
-    for (Node row : docx_io::table_rows(tbl)) {
-      auto h = matter_heading(first_cell_text(row));
+  for (const auto& tbl : index.tables)
+    for (const std::string& t : tbl.first) {
+      auto h = matter_heading(t);
       if (h && h->section == want) out.emplace_back(h->number, text::strip_chars(h->title, " .;:-–—"));
     }
   return out;

@@ -55,16 +55,33 @@ std::optional<std::string> field_code(std::string_view text);
 std::optional<MatterHeading> matter_heading(std::string_view text);
 std::string label_key(std::string_view label);
 
+// Every table of a body in document order with its rows and their first-cell texts, read
+// once for the many lookups of one pass. It describes the tree as it was when made.
+struct TableIndex {
+  struct Table {
+    Node tbl;
+    std::vector<Node> rows;
+    std::vector<std::string> first;  // first-cell text of each row
+  };
+  std::vector<Table> tables;
+  // Implicit, so that a body serves wherever an index is taken.
+  TableIndex(Node body);  // NOLINT(google-explicit-constructor)
+};
+
 // First table (depth-first, document order) whose first row's first cell contains a needle.
 Node find_table(Node body, const std::vector<std::string>& needles);
+Node find_table(const TableIndex& index, const std::vector<std::string>& needles);
 // Index of the first data row below the header row; the row count when the header is last.
 std::optional<size_t> data_start_index(const std::vector<Node>& rows, std::string_view label, bool contains = false);
 LabelMap learn_field_codes(Node body);
+LabelMap learn_field_codes(const TableIndex& index);
 // Repairs "E Lead lawyer" from "E5 Lead lawyer" elsewhere in the same document.
 std::optional<std::string> recover_code(std::string_view text, const LabelMap& known);
 std::vector<FieldEntry> walk_simple_fields(Node body);
+std::vector<FieldEntry> walk_simple_fields(const TableIndex& index);
 // (number, title) of the section's matter headings; the title trimmed of separators.
 std::vector<std::pair<std::string, std::string>> matter_headings(Node body, bool publishable);
+std::vector<std::pair<std::string, std::string>> matter_headings(const TableIndex& index, bool publishable);
 // (found, missing) coverage labels, in table order.
 std::pair<std::vector<std::string>, std::vector<std::string>> coverage(Node body);
 

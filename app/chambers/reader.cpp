@@ -37,7 +37,7 @@ model::Rich ans_paragraphs(Node row, const Rels& rels) {
   return nonempty(docx_io::cell_paragraphs(c, rels));
 }
 
-std::vector<RowRecord> read_rows(Node body, const std::vector<std::string>& needles, std::string_view header_label,
+std::vector<RowRecord> read_rows(const TableIndex& body, const std::vector<std::string>& needles, std::string_view header_label,
                                  size_t nkeys, bool contains, size_t skip_cols, const std::vector<size_t>& rich_keys,
                                  const Rels* rels) {
   std::vector<RowRecord> out;
@@ -68,7 +68,7 @@ std::vector<RowRecord> read_rows(Node body, const std::vector<std::string>& need
   return out;
 }
 
-model::Contact read_contact(Node body) {
+model::Contact read_contact(const TableIndex& body) {
   model::Contact c;
   Node tbl = find_table(body, {CONTACT_NEEDLE});
   if (!tbl) return c;
@@ -81,7 +81,7 @@ model::Contact read_contact(Node body) {
   return c;
 }
 
-model::Lawyers read_b9_lawyers(Node body, const Rels& rels) {
+model::Lawyers read_b9_lawyers(const TableIndex& body, const Rels& rels) {
   model::Lawyers out;
   for (auto& rec : read_rows(body, {LAWYERS_NEEDLE}, "Name", 5, false, 0, {1}, &rels)) {
     if (rec.values[0].empty()) continue;
@@ -147,7 +147,8 @@ model::Model read(docx_io::Document& doc) {
 
   // The current matter of each side, as an index: the lists grow while they are read.
   std::optional<size_t> pub_i, conf_i;
-  for (const auto& e : walk_simple_fields(body)) {
+  const TableIndex index(body);  // reading changes nothing: one pass over the rows serves every lookup
+  for (const auto& e : walk_simple_fields(index)) {
     const std::string val = ans_text(e.answer, rels);
     const std::string heading = ans_text(e.heading, rels);
     const std::string low = text::lower(heading);
@@ -200,7 +201,7 @@ model::Model read(docx_io::Document& doc) {
   // Headings pair with the blocks as read, empty blocks included, so numbers stay true.
   for (bool pub : {true, false}) {
     auto& list = pub ? out.matters_publishable : out.matters_confidential;
-    const auto heads = matter_headings(body, pub);
+    const auto heads = matter_headings(index, pub);
     for (size_t i = 0; i < list.size() && i < heads.size(); ++i) {
       list[i].number = heads[i].first;
       if (!heads[i].second.empty()) list[i].title = heads[i].second;
@@ -211,15 +212,15 @@ model::Model read(docx_io::Document& doc) {
     list = std::move(kept);
   }
 
-  out.firm.contact = read_contact(body);
-  for (auto& rec : read_rows(body, HEADS_NEEDLE, "Name", 3)) {
+  out.firm.contact = read_contact(index);
+  for (auto& rec : read_rows(index, HEADS_NEEDLE, "Name", 3)) {
     model::Head h;
     h.name = rec.values[0];
     h.email = rec.values[1];
     h.phone = rec.values[2];
     out.department.heads.push_back(std::move(h));
   }
-  for (auto& rec : read_rows(body, {HIRES_NEEDLE}, "Name", 3)) {
+  for (auto& rec : read_rows(index, {HIRES_NEEDLE}, "Name", 3)) {
     model::Hire h;
     h.name = rec.values[0];
     h.change = rec.values[1];
@@ -228,10 +229,10 @@ model::Model read(docx_io::Document& doc) {
   }
   for (bool pub : {true, false}) {
     auto& list = pub ? out.clients.publishable : out.clients.confidential;
-    for (auto& rec : read_rows(body, {pub ? "D0" : "E0"}, "Name of Client", 2, true, 1))
+    for (auto& rec : read_rows(index, {pub ? "D0" : "E0"}, "Name of Client", 2, true, 1))
       list.push_back({rec.values[0], model::yesno(rec.values[1])});
   }
-  out.lawyers = read_b9_lawyers(body, rels);
+  out.lawyers = read_b9_lawyers(index, rels);
   return out;
 }
 

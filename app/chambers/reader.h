@@ -1,6 +1,8 @@
 // Reading a filled Chambers form into the canonical model (internals open to tests).
 #pragma once
 
+#include "chambers/layout.h"
+
 #include "docx_io/text.h"
 #include "model/model.h"
 
@@ -24,11 +26,11 @@ struct RowRecord {
   std::vector<model::Rich> rich;     // one per key; set only for the rich columns
 };
 // Data rows of a composite table; a row enters when any value is non-empty.
-std::vector<RowRecord> read_rows(Node body, const std::vector<std::string>& needles, std::string_view header_label,
+std::vector<RowRecord> read_rows(const TableIndex& body, const std::vector<std::string>& needles, std::string_view header_label,
                                  size_t nkeys, bool contains = false, size_t skip_cols = 0,
                                  const std::vector<size_t>& rich_keys = {}, const Rels* rels = nullptr);
-model::Contact read_contact(Node body);
-model::Lawyers read_b9_lawyers(Node body, const Rels& rels);
+model::Contact read_contact(const TableIndex& body);
+model::Lawyers read_b9_lawyers(const TableIndex& body, const Rels& rels);
 // (press items, prose) of an other-information cell.
 std::pair<std::vector<model::PressItem>, std::string> press_items(Node cell, const Rels& rels);
 // Stores one matter answer by the position digit of its code.

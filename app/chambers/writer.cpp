@@ -221,11 +221,16 @@ bool write_press_ans(docx_io::Document& doc, Node row, const model::Matter& m) {
 }
 
 void write_matter_titles(Node body, bool publishable, const std::vector<model::Matter>& matters) {
+  write_matter_titles(TableIndex(body), publishable, matters);
+}
+
+void write_matter_titles(const TableIndex& index, bool publishable, const std::vector<model::Matter>& matters) {
   const Section want = publishable ? Section::Pub : Section::Conf;
   std::vector<std::pair<Node, std::string>> cells;  // heading cell, its label without the old title
-  for (Node tbl : docx_io::iter_tables(body))
-    for (Node row : docx_io::table_rows(tbl)) {
-      const std::string t = text::trim(text::replace_all(first_cell_text(row), "\n", " "));
+  for (const auto& tbl : index.tables)
+    for (size_t r = 0; r < tbl.rows.size(); ++r) {
+      Node row = tbl.rows[r];
+      const std::string t = text::trim(text::replace_all(tbl.first[r], "\n", " "));
       auto h = matter_heading(t);
       if (!h || h->section != want) continue;
       std::string label = h->title.empty() ? t : t.substr(0, t.size() - h->title.size());
@@ -246,7 +251,7 @@ void write(docx_io::Document& doc, const model::Model& m, std::vector<std::strin
   std::vector<Blocks::Block>* current = nullptr;
   std::map<std::string, Node> simple;
   std::optional<Node> best_known, feedback;
-  for (const auto& e : walk_simple_fields(body)) {
+  for (const auto& e : walk_simple_fields(TableIndex(body))) {
     if (is_matter_code(e.code)) {
       if (e.code[1] == '1') {
         auto& side = (e.code[0] == 'E' || e.section == Section::Conf) ? blocks.conf : blocks.pub;
@@ -279,8 +284,12 @@ void write(docx_io::Document& doc, const model::Model& m, std::vector<std::strin
 
   write_matter_blocks(doc, blocks.pub, m.matters_publishable, report, "publishable");
   write_matter_blocks(doc, blocks.conf, m.matters_confidential, report, "confidential");
-  write_matter_titles(body, true, m.matters_publishable);
-  write_matter_titles(body, false, m.matters_confidential);
+  {
+    // Writing a publishable title leaves every confidential heading as it was: one index serves both.
+    const TableIndex headings(body);
+    write_matter_titles(headings, true, m.matters_publishable);
+    write_matter_titles(headings, false, m.matters_confidential);
+  }
 
   write_contact(body, m.firm.contact, report);
 

@@ -1,6 +1,7 @@
 // Filling a Chambers form from the canonical model (internals open to tests).
 #pragma once
 
+#include "chambers/layout.h"
 #include "docx_io/package.h"
 #include "docx_io/text.h"
 #include "model/model.h"
@@ -37,5 +38,6 @@ std::string matter_value(const model::Matter& m, char pos);
 // Other information as prose plus one citation line per press link; false when there are no links.
 bool write_press_ans(docx_io::Document& doc, Node row, const model::Matter& m);
 void write_matter_titles(Node body, bool publishable, const std::vector<model::Matter>& matters);
+void write_matter_titles(const TableIndex& index, bool publishable, const std::vector<model::Matter>& matters);
 
 }  // namespace qv::chambers

@@ -3,6 +3,7 @@
 #include "chambers/chambers.h"
 #include "convert/detect.h"
 #include "convert/summary.h"
+#include "convert/verify.h"
 #include "docx_io/element.h"
 #include "docx_io/format.h"
 #include "docx_io/rich.h"
@@ -187,6 +188,7 @@ std::optional<std::vector<std::string>> target_existing_data(Document& doc, cons
 
 ReportRecord convert(const std::string& source_path, const std::string& target_path, const std::string& output_path,
                      const LawyerDialog& lawyer_dialog, const LawyerDialog& ranked_dialog, const DataHook& data_hook) {
+  docx_io::ContextScope context;  // this conversion's settings, prefixes and pictures; freed on return
   for (auto [path, which] : {std::pair{&source_path, "SOURCE"}, std::pair{&target_path, "TARGET"}})
     if (is_legacy_xls(*path))
       throw ConvertError(std::string("Old binary Excel (.xls) is not supported. Open the ") + which +
@@ -201,7 +203,16 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
   std::string tgt_fmt = detect_or_refuse(*tgt, "TARGET");
   assert_fillable_target(*tgt, tgt_fmt);
 
-  Model m = read_source(*src, src_fmt);
+  // Between Legal 500 forms a matter description travels whole, its press links included.
+  const bool whole = src_fmt == "legal500" && tgt_fmt == "legal500";
+  Model m;
+  {
+    docx_io::FlagScope whole_descriptions(&docx_io::Context::whole_descriptions, whole);
+    m = read_source(*src, src_fmt);
+  }
+  const TargetForm form = tgt_fmt == "chambers"                ? TargetForm::Chambers
+                          : identify::identify(*tgt).variant == identify::Variant::Older ? TargetForm::Legal500Old
+                                                                                          : TargetForm::Legal500;
   std::vector<std::string> hook_notes;
   if (data_hook) hook_notes = data_hook(m);
   // Everything the write needs from the source is in the model, the picture stash and the
@@ -233,9 +244,12 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
     rec.warnings.insert(rec.warnings.end(), written.begin(), written.end());
     rec.direction = FORMAT_LABEL.at(src_fmt) + " → " + FORMAT_LABEL.at(tgt_fmt) + " (carry-forward / new year)";
     rec.summary = summary(m);
+    Answers expected = answers(m, form);
     m = Model{};  // written: free it before the package is serialized
     docx_io::set_min_cell_margins(tgt->body);
     tgt->save(output_path);
+    tgt.reset();
+    add_verification(rec, verify_output(output_path, form, expected, whole));
     return rec;
   }
 
@@ -294,9 +308,12 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
   rec.warnings.insert(rec.warnings.end(), written.begin(), written.end());
   rec.direction = mapping::DIRECTION_LABEL.at(src_fmt + "->" + tgt_fmt);
   rec.summary = summary(m);
+  Answers expected = answers(m, form);
   m = Model{};  // written: free it before the package is serialized
   docx_io::set_min_cell_margins(tgt->body);
   tgt->save(output_path);
+  tgt.reset();
+  add_verification(rec, verify_output(output_path, form, expected));
   return rec;
 }
 

@@ -75,7 +75,12 @@ std::vector<std::string> carry_forward_report(const model::Model& m) {
   int year = 0;
   std::time_t now = std::time(nullptr);
   std::tm tm{};
-  if (now != static_cast<std::time_t>(-1) && localtime_r(&now, &tm)) year = tm.tm_year + 1900;
+#ifdef _WIN32
+  bool ok = now != static_cast<std::time_t>(-1) && localtime_s(&tm, &now) == 0;
+#else
+  bool ok = now != static_cast<std::time_t>(-1) && localtime_r(&now, &tm);
+#endif
+  if (ok) year = tm.tm_year + 1900;
   return carry_forward_report(m, year);
 }
 

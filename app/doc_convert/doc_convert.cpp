@@ -3,7 +3,15 @@
 #include "doc_convert/detail.h"
 #include "util/fs.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <bcrypt.h>
+#else
 #include <openssl/evp.h>
+#endif
 
 #include <algorithm>
 #include <condition_variable>
@@ -55,11 +63,29 @@ CacheKey cache_key(const std::string& path) {
   return {abs, static_cast<long long>(ns), static_cast<unsigned long long>(size)};
 }
 
+#ifdef _WIN32
+// The system's CNG provider; no crypto library to ship.
+std::string md5_hex(const std::string& data) {
+  unsigned char digest[16];
+  const unsigned int len = sizeof digest;
+  BCRYPT_ALG_HANDLE alg = nullptr;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  NTSTATUS st = BCryptOpenAlgorithmProvider(&alg, BCRYPT_MD5_ALGORITHM, nullptr, 0);
+  if (BCRYPT_SUCCESS(st)) st = BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0);
+  if (BCRYPT_SUCCESS(st))
+    st = BCryptHashData(hash, reinterpret_cast<PUCHAR>(const_cast<char*>(data.data())),
+                        static_cast<ULONG>(data.size()), 0);
+  if (BCRYPT_SUCCESS(st)) st = BCryptFinishHash(hash, digest, len, 0);
+  if (hash) BCryptDestroyHash(hash);
+  if (alg) BCryptCloseAlgorithmProvider(alg, 0);
+  if (!BCRYPT_SUCCESS(st)) throw std::runtime_error("MD5 digest failed");
+#else
 std::string md5_hex(const std::string& data) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   if (EVP_Digest(data.data(), data.size(), digest, &len, EVP_md5(), nullptr) != 1)
     throw std::runtime_error("MD5 digest failed");
+#endif
   std::string hex;
   char buf[3];
   for (unsigned int i = 0; i < len; ++i) {

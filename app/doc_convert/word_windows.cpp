@@ -14,6 +14,7 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 

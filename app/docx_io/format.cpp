@@ -108,7 +108,7 @@ ColorMap build_color_map(const Document& doc) {
 NoColorCtx no_text_color() { return NoColorCtx(); }
 
 void apply_text_color(Node elem) {
-  const Settings& s = settings();
+  const Context& s = settings();
   if (s.no_color || s.color_map.empty() || !elem) return;
   for (Node r : iter(elem, "w:r")) {
     auto it = s.color_map.find(run_key(r));

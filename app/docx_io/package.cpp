@@ -33,6 +33,12 @@ Document::Document(const std::string& p) : path(p) {
     throw PackageError(kind_of(e.kind()), e.what());
   }
   load(entries);
+  try {
+    for (auto& [name, st] : zip::read_stored(p, nullptr))
+      if (name != MAIN_PART) stored_.emplace(std::move(name), std::move(st));
+  } catch (const zip::ZipError&) {
+    stored_.clear();  // the parts were read; they are compressed afresh on saving
+  }
 }
 
 Document::Document(const std::string& p, MainOnly) : path(p), main_only_(true) {
@@ -46,20 +52,56 @@ Document::Document(const std::string& p, MainOnly) : path(p), main_only_(true) {
 }
 
 const std::string* Document::part(const std::string& name) const {
+  if (name == MAIN_RELS) flush_rels();
   if (auto it = parts.find(name); it != parts.end()) return &it->second;
-  if (!main_only_) return nullptr;
+  auto stored = stored_.find(name);
+  if (!main_only_ && stored == stored_.end()) return nullptr;
   auto it = on_demand_.find(name);
   if (it == on_demand_.end()) {
     std::optional<std::string> bytes;
     try {
-      auto got = zip::read_some(path, {name});
-      if (!got.empty()) bytes = std::move(got[0].data);
+      if (!main_only_) {
+        bytes = zip::inflate(stored->second, name);  // a carried picture, not yet saved
+      } else {
+        auto got = zip::read_some(path, {name});
+        if (!got.empty()) bytes = std::move(got[0].data);
+      }
     } catch (const zip::ZipError&) {
       // unreadable now: treated as missing, like a broken reference
     }
     it = on_demand_.emplace(name, std::move(bytes)).first;
   }
   return it->second ? &*it->second : nullptr;
+}
+
+const zip::Stored* Document::stored_part(const std::string& name) const {
+  auto it = stored_.find(name);
+  if (it == stored_.end() && main_only_ && !on_demand_.count(name)) {
+    try {
+      std::vector<std::string> one = {name};
+      auto got = zip::read_stored(path, &one);
+      // A damaged picture must not travel into an output: it is then read (and refused) by `part`.
+      if (!got.empty() && zip::intact(got[0].second)) it = stored_.emplace(name, std::move(got[0].second)).first;
+    } catch (const zip::ZipError&) {
+      // read as plain bytes instead, or found missing, by `part`
+    }
+  }
+  return it == stored_.end() ? nullptr : &it->second;
+}
+
+void Document::set_part(const std::string& name, std::string bytes) {
+  if (name == MAIN_RELS) {
+    // the new bytes replace whatever add_rel collected
+    rels_dirty_ = false;
+    rels_doc_.reset();
+    rels_root_ = {};
+    rel_ids_.clear();
+    rel_next_ = 1;
+  }
+  parts[name] = std::move(bytes);
+  stored_.erase(name);
+  on_demand_.erase(name);
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
 }
 
 void Document::load(std::vector<zip::Entry>& entries) {
@@ -153,6 +195,7 @@ void Document::save(const std::string& out_path) {
   if (main_only_) throw std::logic_error("a package opened for inspection only cannot be saved");
   relink_stashed_links();
   relink_stashed_images();
+  flush_rels();
   zip::Deflater deflater(MAIN_PART);
   write_main_part([&](std::string_view piece) { deflater.write(piece); });
   zip::Entry main = deflater.finish();
@@ -167,12 +210,15 @@ void Document::save(const std::string& out_path) {
     // Entry objects need name + data; avoid copying the data by moving it in and back out.
     auto h = std::make_unique<zip::Entry>();
     h->name = n;
-    if (it != parts.end()) h->data.swap(it->second);
+    // A part nobody replaced goes out as the bytes its package stored.
+    if (auto st = stored_.find(n); st != stored_.end()) h->stored = st->second;
+    else if (it != parts.end()) h->data.swap(it->second);
     order.push_back(h.get());
     holders.push_back(std::move(h));
   }
   auto restore = [&] {
     for (auto& h : holders) {
+      if (h->stored) continue;
       auto it = parts.find(h->name);
       if (it != parts.end()) it->second.swap(h->data);
     }
@@ -194,30 +240,41 @@ void Document::save(const std::string& out_path) {
 }
 
 std::string Document::add_rel(const std::string& reltype, const std::string& target, bool external) {
-  pugi::xml_document rd;
-  auto it = parts.find(MAIN_RELS);
-  pugi::xml_node rroot;
-  if (it != parts.end() && !it->second.empty()) {
-    xml::parse(rd, it->second);  // throws on a broken part; save then fails
-    rroot = rd.document_element();
-  } else {
-    rroot = rd.append_child("rel:Relationships");
+  if (!rels_root_) {
+    auto it = parts.find(MAIN_RELS);
+    if (it != parts.end() && !it->second.empty()) {
+      xml::parse(rels_doc_, it->second);  // throws on a broken part; save then fails
+      rels_root_ = rels_doc_.document_element();
+    } else {
+      rels_root_ = rels_doc_.append_child("rel:Relationships");
+    }
+    for (auto c : rels_root_.children())
+      if (c.type() == pugi::node_element) rel_ids_.insert(c.attribute("Id").value());
   }
-  std::vector<std::string> ids;
-  for (auto c : rroot.children())
-    if (c.type() == pugi::node_element) ids.emplace_back(c.attribute("Id").value());
-  int n = 1;
-  while (std::find(ids.begin(), ids.end(), "rId" + std::to_string(n)) != ids.end()) ++n;
-  std::string id = "rId" + std::to_string(n);
-  auto rel = rroot.append_child("rel:Relationship");
+  // Ids only ever join the set, so the first free number never goes down.
+  while (rel_ids_.count("rId" + std::to_string(rel_next_))) ++rel_next_;
+  std::string id = "rId" + std::to_string(rel_next_);
+  rel_ids_.insert(id);
+  auto rel = rels_root_.append_child("rel:Relationship");
   rel.append_attribute("Id") = id.c_str();
   rel.append_attribute("Type") = reltype.c_str();
   rel.append_attribute("Target") = target.c_str();
   if (external) rel.append_attribute("TargetMode") = "External";
   xml::register_namespace("", xml::NS_PKG_REL);
-  parts[MAIN_RELS] = xml_decl_lf() + xml::serialize(rroot);
+  rels_dirty_ = true;
   if (std::find(names.begin(), names.end(), MAIN_RELS) == names.end()) names.push_back(MAIN_RELS);
   return id;
+}
+
+void Document::flush_rels() const {
+  if (!rels_dirty_) return;
+  rels_dirty_ = false;
+  xml::register_namespace("", xml::NS_PKG_REL);
+  // Caching the part's text: the Document's content does not change.
+  auto& self = const_cast<Document&>(*this);
+  self.parts[MAIN_RELS] = xml_decl_lf() + xml::serialize(rels_root_);
+  stored_.erase(MAIN_RELS);
+  on_demand_.erase(MAIN_RELS);
 }
 
 void Document::ensure_content_type(const std::string& ext) {
@@ -241,6 +298,7 @@ void Document::ensure_content_type(const std::string& ext) {
   // Written as Word writes it, with a default namespace: LibreOffice cannot read a prefixed one.
   xml::register_namespace("", xml::NS_CT);
   it->second = xml_decl_lf() + xml::serialize(croot);
+  stored_.erase(CONTENT_TYPES);
 }
 
 }  // namespace qv::docx_io

@@ -1,20 +1,19 @@
 // An opened Word package: every part in memory, the main part as an editable tree.
 #pragma once
 
+#include "util/zip.h"
+
 #include <pugixml.hpp>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace qv::zip {
-struct Entry;
-}
 
 namespace qv::docx_io {
 
@@ -72,6 +71,12 @@ class Document {
   void save(const std::string& out_path);
   // A part's bytes, or nullptr when there is no such part (or it cannot be read).
   const std::string* part(const std::string& name) const;
+  // A part's Deflate stream as the package stores it (nullptr when it is stored
+  // otherwise or not there). Copying it to another package costs no compression.
+  const zip::Stored* stored_part(const std::string& name) const;
+  // Replaces (or adds, at the end) a part. Parts change only through the Document, so a
+  // part that was never replaced is saved as the bytes the package stored.
+  void set_part(const std::string& name, std::string bytes);
   // Adds a relationship to the main part's relationships; returns its id ("rId7").
   std::string add_rel(const std::string& reltype, const std::string& target, bool external = false);
   // Adds a Default entry to [Content_Types].xml for `ext` (lower case, no dot) when none exists.
@@ -82,6 +87,8 @@ class Document {
   std::string add_hyperlink(const std::string& url);
   // New picture part "word/media/qvimg<n>.<ext>" with its content type; returns the relationship id.
   std::string add_image(const std::string& data, const std::string& ext);
+  // The same for a picture held as another package stores it; it is written as those bytes.
+  std::string add_image(const zip::Stored& stored, const std::string& ext);
   // Declares v, o and w10 on the written root (copied VML pictures need them).
   void ensure_vml_namespaces();
   // "_qvurl" markers -> external hyperlink relationships (called by save).
@@ -90,7 +97,9 @@ class Document {
   void relink_stashed_images();
 
   std::string path;
-  std::map<std::string, std::string> parts;  // every entry but the main part
+  // Every entry but the main part (a carried picture only once the package is saved and
+  // opened again). Read through `part`; change through `set_part`.
+  std::map<std::string, std::string> parts;
   std::vector<std::string> names;            // all entry names, central-directory order
   std::string doc_raw;                       // the main part as read; the parsed tree lives in it
   pugi::xml_document xml;                    // owns the main tree
@@ -102,9 +111,21 @@ class Document {
  private:
   void load(std::vector<qv::zip::Entry>& entries);
   void add_root_declarations(std::string& first_piece) const;
+  // Writes the relationships that add_rel collected into their part.
+  void flush_rels() const;
+  std::string new_image_name(const std::string& ext) const;
   bool main_only_ = false;
   // Parts a MainOnly package read on demand (nullopt: not there).
   mutable std::map<std::string, std::optional<std::string>> on_demand_;
+  // The stored Deflate streams of the parts not replaced since opening, and of carried pictures.
+  mutable std::map<std::string, zip::Stored> stored_;
+  // The relationships part as a tree while links and pictures are added (its ids in a
+  // set), written into `parts` once, when the part is read or the package saved.
+  pugi::xml_document rels_doc_;
+  pugi::xml_node rels_root_;
+  std::set<std::string> rel_ids_;
+  int rel_next_ = 1;
+  mutable bool rels_dirty_ = false;
 };
 
 }  // namespace qv::docx_io

@@ -2,8 +2,10 @@
 #include "docx_io/package.h"
 #include "docx_io/rich.h"
 #include "docx_io/settings.h"
+#include "docx_io/text.h"
 #include "docx_io/xml.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qv::docx_io {
@@ -14,12 +16,27 @@ Document::~Document() {
 
 std::string Document::add_hyperlink(const std::string& url) { return add_rel(REL_HYPERLINK, url, true); }
 
-std::string Document::add_image(const std::string& data, const std::string& ext) {
+std::string Document::new_image_name(const std::string& ext) const {
   int n = 1;
-  while (parts.count("word/media/qvimg" + std::to_string(n) + "." + ext)) ++n;
-  std::string leaf = "media/qvimg" + std::to_string(n) + "." + ext;
-  parts["word/" + leaf] = data;
-  names.push_back("word/" + leaf);
+  auto taken = [&](const std::string& name) {
+    return parts.count(name) || stored_.count(name) || std::find(names.begin(), names.end(), name) != names.end();
+  };
+  while (taken("word/media/qvimg" + std::to_string(n) + "." + ext)) ++n;
+  return "media/qvimg" + std::to_string(n) + "." + ext;
+}
+
+std::string Document::add_image(const std::string& data, const std::string& ext) {
+  std::string leaf = new_image_name(ext);
+  set_part("word/" + leaf, data);
+  ensure_content_type(ext);
+  return add_rel(REL_IMAGE, leaf);
+}
+
+std::string Document::add_image(const zip::Stored& stored, const std::string& ext) {
+  std::string leaf = new_image_name(ext);
+  set_part("word/" + leaf, {});
+  parts.erase("word/" + leaf);  // held as stored only; `part` inflates it if asked
+  stored_["word/" + leaf] = stored;
   ensure_content_type(ext);
   return add_rel(REL_IMAGE, leaf);
 }
@@ -33,9 +50,33 @@ void Document::ensure_vml_namespaces() {
   }
 }
 
+namespace {
+
+// A carried link's runs name the "Hyperlink" character style; a template without it shows
+// them as plain text. Word adds the style when it inserts a link: so do we.
+void ensure_hyperlink_style(std::map<std::string, std::string>& parts) {
+  auto it = parts.find("word/styles.xml");
+  if (it == parts.end()) return;
+  std::string& xml = it->second;
+  if (xml.find("w:styleId=\"Hyperlink\"") != std::string::npos) return;
+  const size_t close = xml.rfind("</w:styles>");
+  if (close == std::string::npos) return;  // another prefix: leave the part as it is
+  std::string style =
+      "<w:style w:type=\"character\" w:styleId=\"Hyperlink\"><w:name w:val=\"Hyperlink\"/>";
+  if (xml.find("w:styleId=\"DefaultParagraphFont\"") != std::string::npos)
+    style += "<w:basedOn w:val=\"DefaultParagraphFont\"/>";
+  style += "<w:uiPriority w:val=\"99\"/><w:unhideWhenUsed/><w:rPr><w:color w:val=\"";
+  style += LINK_COLOR;
+  style += "\"/><w:u w:val=\"single\"/></w:rPr></w:style>";
+  xml.insert(close, style);
+}
+
+}  // namespace
+
 // Both relinks change attributes only, so they walk the tree in place rather than
 // listing every element of a large one first.
 void Document::relink_stashed_links() {
+  bool styled = false;
   walk_pruned(root, [&](Node h) {
     pugi::xml_attribute mark = is(h, "w:hyperlink") ? h.attribute(QV_URL) : pugi::xml_attribute();
     if (!mark) return true;
@@ -46,8 +87,11 @@ void Document::relink_stashed_links() {
     pugi::xml_attribute rid = h.attribute(R_ID);
     if (!rid) rid = h.append_attribute(R_ID);
     rid.set_value(id.c_str());
+    for (Node r : children(h, "w:r"))
+      styled = styled || std::string_view(r.child("w:rPr").child("w:rStyle").attribute("w:val").value()) == "Hyperlink";
     return true;
   });
+  if (styled) ensure_hyperlink_style(parts);
 }
 
 void Document::relink_stashed_images() {
@@ -59,7 +103,8 @@ void Document::relink_stashed_images() {
     e.remove_attribute(mark);
     auto it = settings().img_stash.find(key);
     if (it == settings().img_stash.end()) return true;
-    std::string id = add_image(it->second.data, it->second.ext);
+    const StashedImage& img = it->second;
+    std::string id = img.stored ? add_image(*img.stored, img.ext) : add_image(img.data, img.ext);
     std::string_view name = e.name();
     bool imagedata = name.substr(name.find(':') + 1) == "imagedata";
     const char* attr = imagedata ? R_ID : "r:embed";

@@ -173,6 +173,17 @@ PressLinks extract_press_links(Node container, const Rels& rels) {
   };
   if (!container) return out;
   container = content_body(container);
+  if (settings().whole_descriptions) {
+    // Into a form of the same directory the description travels as written, links and all.
+    for (Node p : children(container, "w:p")) {
+      Node copy = out.narrative.holder->append_copy(p);
+      capture(copy, rels, KeepUrls::Link);
+      out.narrative.paragraphs.push_back(copy);
+    }
+    auto& ps = out.narrative.paragraphs;
+    while (!ps.empty() && !shows_content(ps.back())) ps.pop_back();
+    return out;
+  }
   for (Node p : children(container, "w:p")) {
     std::vector<std::string> link_urls, bare_urls;
     std::string outside;
@@ -307,7 +318,7 @@ bool shows_content(Node p) {
 }
 
 void stash_images(Node p, const Rels& rels) {
-  Settings& s = settings();
+  Context& s = settings();
   const Document* src = s.img_src;
   if (!src) return;
   for (Node e : iter_all(p)) {
@@ -320,11 +331,19 @@ void stash_images(Node p, const Rels& rels) {
     if (target.empty()) target = lookup(src->rels, ref);
     std::string low = text::lower(target);
     if (target.empty() || text::starts_with(low, "http") || text::starts_with(low, "mailto")) continue;
+    if (s.mark_images_only) {
+      set_attr(e, QV_IMG, "qvimg0");  // never issued: a save would leave it out
+      e.remove_attribute(ref_name);
+      continue;
+    }
     std::string part = part_name(target);
-    const std::string* bytes = part.empty() ? nullptr : src->part(part);
-    if (!bytes) continue;
+    // A deflated picture travels as its package stored it: never inflated or compressed again.
+    const zip::Stored* stored = part.empty() ? nullptr : src->stored_part(part);
+    const std::string* bytes = stored || part.empty() ? nullptr : src->part(part);
+    if (!stored && !bytes) continue;
     std::string id = "qvimg" + std::to_string(++s.img_seq);
-    s.img_stash[id] = StashedImage{*bytes, extension_of(target)};
+    if (stored) s.img_stash[id] = StashedImage{{}, extension_of(target), *stored};
+    else s.img_stash[id] = StashedImage{*bytes, extension_of(target)};
     set_attr(e, QV_IMG, id.c_str());
     e.remove_attribute(ref_name);
   }

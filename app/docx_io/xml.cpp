@@ -35,28 +35,7 @@ AliasTable& aliases() {
   return t;
 }
 
-struct Registry {
-  std::map<std::string, std::string> prefix_of;  // uri -> prefix
-  std::map<std::string, std::string> uri_of;     // prefix -> uri
-  Registry() { bind("xml", NS_XML); }
-  void bind(const std::string& prefix, const std::string& uri) {
-    if (auto it = uri_of.find(prefix); it != uri_of.end()) {
-      prefix_of.erase(it->second);
-      uri_of.erase(it);
-    }
-    if (auto it = prefix_of.find(uri); it != prefix_of.end()) {
-      uri_of.erase(it->second);
-      prefix_of.erase(it);
-    }
-    prefix_of[uri] = prefix;
-    uri_of[prefix] = uri;
-  }
-};
-
-Registry& registry() {
-  static Registry r;
-  return r;
-}
+thread_local PrefixRegistry* t_registry = nullptr;
 
 bool refused_prefix(const std::string& p) {
   if (p.size() < 3 || p.compare(0, 2, "ns") != 0) return false;
@@ -91,16 +70,41 @@ std::string qname(std::string_view ns_uri, std::string_view local) {
   return alias_of(ns_uri) + ":" + std::string(local);
 }
 
-void register_namespace(const std::string& prefix, const std::string& ns_uri) {
+PrefixRegistry::PrefixRegistry() { bind("xml", NS_XML); }
+
+void PrefixRegistry::bind(const std::string& prefix, const std::string& uri) {
   if (refused_prefix(prefix)) return;
-  registry().bind(prefix, ns_uri);
+  if (auto it = uri_of_.find(prefix); it != uri_of_.end()) {
+    prefix_of_.erase(it->second);
+    uri_of_.erase(it);
+  }
+  if (auto it = prefix_of_.find(uri); it != prefix_of_.end()) {
+    uri_of_.erase(it->second);
+    prefix_of_.erase(it);
+  }
+  prefix_of_[uri] = prefix;
+  uri_of_[prefix] = uri;
 }
 
-std::optional<std::string> registry_prefix(const std::string& ns_uri) {
-  auto& r = registry();
-  if (auto it = r.prefix_of.find(ns_uri); it != r.prefix_of.end()) return it->second;
+std::optional<std::string> PrefixRegistry::prefix(const std::string& uri) const {
+  if (auto it = prefix_of_.find(uri); it != prefix_of_.end()) return it->second;
   return std::nullopt;
 }
+
+RegistryScope::RegistryScope(PrefixRegistry& r) : prev_(t_registry) { t_registry = &r; }
+RegistryScope::~RegistryScope() { t_registry = prev_; }
+
+PrefixRegistry& current_registry() {
+  if (t_registry) return *t_registry;
+  thread_local PrefixRegistry fallback;
+  return fallback;
+}
+
+void register_namespace(const std::string& prefix, const std::string& ns_uri) {
+  current_registry().bind(prefix, ns_uri);
+}
+
+std::optional<std::string> registry_prefix(const std::string& ns_uri) { return current_registry().prefix(ns_uri); }
 
 std::vector<std::pair<std::string, std::string>> prefixed_declarations(std::string_view text) {
   std::vector<std::pair<std::string, std::string>> out;
@@ -490,27 +494,40 @@ void escape_attr(std::string& out, std::string_view raw) {
 namespace {
 
 struct NameWriter {
-  // alias -> written prefix ("" for no namespace / default namespace)
-  std::unordered_map<std::string, std::string> prefix_by_alias;
+  // alias -> written prefix ("" for no namespace / default namespace). A part uses a
+  // handful of namespaces, and names mostly repeat the last one: a short list with the
+  // last hit first costs neither hashing nor an allocation per name.
+  std::vector<std::pair<std::string, std::string>> prefix_by_alias;
   std::vector<std::pair<std::string, std::string>> decls;  // (prefix, uri)
   size_t met = 0;
+  mutable size_t last = 0;
+
+  const std::string* find(std::string_view alias) const {
+    if (last < prefix_by_alias.size() && prefix_by_alias[last].first == alias) return &prefix_by_alias[last].second;
+    for (size_t i = 0; i < prefix_by_alias.size(); ++i)
+      if (prefix_by_alias[i].first == alias) {
+        last = i;
+        return &prefix_by_alias[i].second;
+      }
+    return nullptr;
+  }
 
   void note(const char* name) {
     std::string_view n(name);
     size_t colon = n.find(':');
     if (colon == std::string_view::npos) return;
-    std::string alias(n.substr(0, colon));
-    if (prefix_by_alias.count(alias)) return;
+    std::string_view alias = n.substr(0, colon);
+    if (find(alias)) return;
     std::string uri = uri_of(alias);
     if (uri.empty() || uri == NS_XML) {
       // Undeclared prefix kept as written, or xml: never declared.
-      prefix_by_alias[alias] = uri == NS_XML ? "xml" : alias;
+      prefix_by_alias.emplace_back(std::string(alias), uri == NS_XML ? "xml" : std::string(alias));
       return;
     }
     auto p = registry_prefix(uri);
     std::string prefix = p ? *p : "ns" + std::to_string(met);
     ++met;
-    prefix_by_alias[alias] = prefix;
+    prefix_by_alias.emplace_back(std::string(alias), prefix);
     decls.emplace_back(prefix, uri);
   }
 
@@ -521,8 +538,7 @@ struct NameWriter {
       out.append(n);
       return;
     }
-    auto it = prefix_by_alias.find(std::string(n.substr(0, colon)));
-    const std::string& p = it->second;
+    const std::string& p = *find(n.substr(0, colon));
     if (!p.empty()) {
       out.append(p);
       out.push_back(':');

@@ -3,13 +3,14 @@
 // Prefixes in a file are the file's own choice, so names are resolved at load to
 // their namespace and stored under a stable internal alias of that namespace
 // ("w:p", "r:id", "a:blip" ...). Lookups are plain string compares that never depend
-// on the file's prefixes. The process-wide prefix registry decides the prefixes of
-// the written form; only the serializer applies it.
+// on the file's prefixes. The current prefix registry decides the prefixes of the
+// written form; only the serializer applies it.
 #pragma once
 
 #include <pugixml.hpp>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,11 +44,44 @@ std::string uri_of(std::string_view alias);
 // Qualified name "alias:local" of `local` in namespace `ns_uri`.
 std::string qname(std::string_view ns_uri, std::string_view local);
 
-// ---- the process-wide prefix registry (namespace <-> prefix, one-to-one)
+// ---- the prefix registry (namespace <-> prefix, one-to-one)
+//
+// Each conversion owns one (docx_io::Context holds it); the functions below act on the
+// calling thread's current registry, which a RegistryScope installs. A thread with no
+// scope installed uses a registry of its own that lives as long as the thread; no
+// registry is ever shared between threads.
 
-// Binds `prefix` to `ns_uri`; drops earlier bindings of either. "ns<digits>" is refused silently.
+class PrefixRegistry {
+ public:
+  PrefixRegistry();  // binds xml only
+  // Binds `prefix` to `ns_uri`; drops earlier bindings of either. "ns<digits>" is refused silently.
+  void bind(const std::string& prefix, const std::string& ns_uri);
+  // The bound prefix, or nullopt.
+  std::optional<std::string> prefix(const std::string& ns_uri) const;
+
+ private:
+  std::map<std::string, std::string> prefix_of_;  // uri -> prefix
+  std::map<std::string, std::string> uri_of_;     // prefix -> uri
+};
+
+// Makes `r` the calling thread's registry for its lifetime, then restores the previous one.
+class RegistryScope {
+ public:
+  explicit RegistryScope(PrefixRegistry& r);
+  ~RegistryScope();
+  RegistryScope(const RegistryScope&) = delete;
+  RegistryScope& operator=(const RegistryScope&) = delete;
+
+ private:
+  PrefixRegistry* prev_;
+};
+
+// The calling thread's current registry.
+PrefixRegistry& current_registry();
+
+// Binds `prefix` to `ns_uri` in the current registry.
 void register_namespace(const std::string& prefix, const std::string& ns_uri);
-// The bound prefix, or nullopt.
+// The prefix the current registry binds, or nullopt.
 std::optional<std::string> registry_prefix(const std::string& ns_uri);
 // Binds every prefixed declaration found anywhere in the bytes, in text order.
 void register_all_namespaces(std::string_view xml_bytes);

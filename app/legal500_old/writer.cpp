@@ -66,8 +66,20 @@ Node clone_block_after(Node block) {
   return copy;
 }
 
+// A paragraph that ends in a page break: the template's own break before a block.
+bool ends_in_page_break(Node p) {
+  if (!docx_io::is(p, "w:p")) return false;
+  auto brs = docx_io::iter(p, "w:br");
+  if (brs.empty() || std::string_view(brs.back().attribute("w:type").value()) != "page") return false;
+  return text::trim(docx_io::para_text_with_breaks(p)).empty();
+}
+
 void page_break_before(Node element, bool first_of_kind) {
   Node parent = element.parent();
+  Node before = element.previous_sibling();
+  while (before && before.type() != pugi::node_element) before = before.previous_sibling();
+  // A second break in a row would leave an empty page.
+  if (ends_in_page_break(before)) return;
   if (docx_io::is(parent, "w:body")) {
     dep::insert_page_break_before(parent, element);
   } else if (!first_of_kind) {
@@ -209,7 +221,12 @@ void write_lawyers(docx_io::Document& doc, const std::string& prefix, const std:
 
 void append_press_to_cell(docx_io::Document& doc, Node tc, const std::vector<model::PressItem>& items) {
   if (items.empty() || !tc) return;
-  dep::append_paragraph(tc, "Additional information:");
+  // The driver may already have ended the description with its own labelled paragraph.
+  bool labelled = false;
+  for (Node p : docx_io::children(tc, "w:p"))
+    labelled = labelled || text::starts_with(text::lower(text::trim(docx_io::para_text_with_breaks(p))),
+                                             "additional information:");
+  if (!labelled) dep::append_paragraph(tc, "Additional information:");
   for (auto& it : items) {
     std::string rid = doc.add_hyperlink(it.url);
     size_t at = it.display.empty() ? std::string::npos : it.line.find(it.display);

@@ -1,5 +1,7 @@
 #include "main_web/startup.h"
 
+#include "util/path.h"
+
 #include <filesystem>
 #include <iostream>
 
@@ -95,18 +97,18 @@ void warn_no_webview2() {
 
 std::string resource_root(const std::string& program_dir) {
   std::error_code ec;
-  stdfs::path dir(program_dir);
+  stdfs::path dir = fs::to_path(program_dir);
   for (const stdfs::path& installed : {dir / ".." / "share" / "quorvane", dir / ".." / "Resources"}) {
-    if (stdfs::is_directory(installed / "webui", ec)) return installed.lexically_normal().string();
+    if (stdfs::is_directory(installed / "webui", ec)) return fs::to_utf8(installed.lexically_normal());
   }
-  return dir.string();
+  return fs::to_utf8(dir);
 }
 
 std::string program_dir() {
 #ifdef _WIN32
   wchar_t buf[MAX_PATH * 4];
   DWORD n = GetModuleFileNameW(nullptr, buf, static_cast<DWORD>(std::size(buf)));
-  return stdfs::path(std::wstring(buf, n)).parent_path().string();
+  return fs::to_utf8(stdfs::path(std::wstring(buf, n)).parent_path());
 #elif defined(__APPLE__)
   char buf[PATH_MAX];
   uint32_t size = sizeof(buf);
@@ -121,9 +123,9 @@ std::string program_dir() {
 }
 
 std::string resource_path(const std::vector<std::string>& parts) {
-  stdfs::path p(resource_root(program_dir()));
-  for (const auto& part : parts) p /= part;
-  return p.string();
+  stdfs::path p = fs::to_path(resource_root(program_dir()));
+  for (const auto& part : parts) p /= fs::to_path(part);
+  return fs::to_utf8(p);
 }
 
 }  // namespace qv::main_web

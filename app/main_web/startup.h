@@ -10,7 +10,8 @@ namespace qv::main_web {
 
 inline constexpr const char* WINDOW_TITLE = "Quorvane";
 inline constexpr int WINDOW_WIDTH = 900, WINDOW_HEIGHT = 840;
-inline constexpr int WINDOW_MIN_WIDTH = 820, WINDOW_MIN_HEIGHT = 720;
+// Small enough for a 1280×720 screen with a panel and a title bar.
+inline constexpr int WINDOW_MIN_WIDTH = 760, WINDOW_MIN_HEIGHT = 560;
 
 // The client key under which the WebView2 runtime records its version ("pv").
 inline constexpr const char* WEBVIEW2_KEY =

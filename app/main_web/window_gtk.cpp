@@ -10,14 +10,19 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <iostream>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace qv::main_web {
 
@@ -93,11 +98,13 @@ class GtkWindow_ : public Window {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window_), options.width, options.height);
+    fit_to_screen(options);
     GdkGeometry hints{};
     hints.min_width = options.min_width;
     hints.min_height = options.min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_window_set_icon_name(GTK_WINDOW(window_), "quorvane");
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkWindow_::on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                        static_cast<GtkWindow_*>(self)->closed_ = true;
                        gtk_main_quit();
@@ -118,6 +125,10 @@ class GtkWindow_ : public Window {
     // The page is the whole interface: nothing may navigate it away (a file dropped
     // outside a drop zone, a link). Only the initial load is let through.
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWindow_::on_policy), this);
+    // Files dropped from a file manager reach WebKit without their paths: take the drop
+    // here, as a list of URIs, and hand the paths to the page.
+    g_signal_connect(view_, "drag-drop", G_CALLBACK(&GtkWindow_::on_drag_drop), this);
+    g_signal_connect(view_, "drag-data-received", G_CALLBACK(&GtkWindow_::on_drag_data), this);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     webkit_web_view_load_html(view_, options.html.c_str(), "about:blank");
     gtk_widget_show_all(window_);
@@ -125,7 +136,13 @@ class GtkWindow_ : public Window {
 
   int run() override {
     gtk_main();
-    // A conversion still running cannot be interrupted; the window is gone, so end here.
+    // The window is gone: stop a conversion still running (its office programs end with
+    // it) and give it a moment to unwind, so the process ends normally and removes its
+    // temporary copies.
+    if (worker_.busy()) {
+      api_.cancel();
+      for (int i = 0; i < 100 && worker_.busy(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     if (worker_.busy()) {
       std::fflush(nullptr);
       _exit(exit_status_);
@@ -134,12 +151,15 @@ class GtkWindow_ : public Window {
     return exit_status_;
   }
 
+  void set_start_folder(const std::string& folder) override { start_folder_ = folder; }
+
   std::vector<std::string> open_file(const std::vector<api::FileFilter>& filters) override {
     return on_main<std::vector<std::string>>([this, &filters] {
       GtkFileChooserNative* d = gtk_file_chooser_native_new("Choose a form", GTK_WINDOW(window_),
                                                             GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
       gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(d), FALSE);
       add_filters(GTK_FILE_CHOOSER(d), filters);
+      if (!start_folder_.empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), start_folder_.c_str());
       return run_chooser(d);
     });
   }
@@ -186,7 +206,93 @@ class GtkWindow_ : public Window {
     }
     auto call = parse_page_call(msg);
     if (!call) return;
-    self->worker_.post([self, call = std::move(*call)] { self->settle(answer_page_call(self->api_, call)); });
+    // Cancel must not wait behind the conversion it stops.
+    if (call->method == "cancel") {
+      self->settle(answer_page_call(self->api_, *call));
+      return;
+    }
+    self->worker_.post([self, call = std::move(*call)] {
+      std::string script = answer_page_call(self->api_, call);
+      self->log_call(call, script);
+      self->settle(std::move(script));
+    });
+  }
+
+  // Test hook: with QUORVANE_TEST_LOG set, every call of the page and its answer is
+  // appended there, one JSON line each.
+  void log_call(const PageCall& call, const std::string& answer) {
+    const char* path = std::getenv("QUORVANE_TEST_LOG");
+    if (!path || !*path) return;
+    std::ofstream(path, std::ios::app) << json{{"method", call.method}, {"args", call.args}, {"answer", answer}}.dump()
+                                       << "\n";
+  }
+
+  // Keeps the window on a small screen (1280×720 with a panel) whole.
+  void fit_to_screen(const WindowOptions& options) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    // Room for the title bar and the frame that a window manager adds.
+    int width = std::min(options.width, area.width - 16), height = std::min(options.height, area.height - 48);
+    if (width > 0 && height > 0) gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<GtkWindow_*>(data);
+    if (!self->worker_.busy()) return FALSE;
+    GtkWidget* box = gtk_message_dialog_new(GTK_WINDOW(self->window_), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                            GTK_BUTTONS_NONE, "A conversion is still running.");
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box),
+                                             "Closing Quorvane stops it; nothing is written. Close anyway?");
+    gtk_dialog_add_buttons(GTK_DIALOG(box), "_Keep working", GTK_RESPONSE_CANCEL, "_Stop and close",
+                           GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_CANCEL);
+    gtk_window_set_title(GTK_WINDOW(box), "Quorvane");
+    int answer = gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    if (answer != GTK_RESPONSE_ACCEPT) return TRUE;  // keep the window
+    self->api_.cancel();
+    return FALSE;
+  }
+
+  // A drop: ask for the URI list ourselves; WebKit does not see this drop.
+  static gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+    auto* self = static_cast<GtkWindow_*>(data);
+    GdkAtom uris = gdk_atom_intern_static_string("text/uri-list");
+    bool offered = false;
+    for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next)
+      if (GDK_POINTER_TO_ATOM(t->data) == uris) offered = true;
+    if (!offered) return FALSE;  // text, a link: WebKit's own business
+    self->drop_ = {true, x, y};
+    gtk_drag_get_data(widget, context, uris, time);
+    return TRUE;
+  }
+
+  static void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+                           guint time, gpointer self_data) {
+    auto* self = static_cast<GtkWindow_*>(self_data);
+    if (!self->drop_.pending) return;  // WebKit's own request while dragging over
+    self->drop_.pending = false;
+    g_signal_stop_emission_by_name(widget, "drag-data-received");
+    json paths = json::array();
+    if (gchar** uris = gtk_selection_data_get_uris(data)) {
+      for (gchar** u = uris; *u; ++u) {
+        GFile* file = g_file_new_for_uri(*u);
+        if (char* path = g_file_get_path(file)) {  // also a mounted remote file's local path
+          paths.push_back(path);
+          g_free(path);
+        }
+        g_object_unref(file);
+      }
+      g_strfreev(uris);
+    }
+    gtk_drag_finish(context, !paths.empty(), FALSE, time);
+    json detail{{"paths", paths}, {"x", self->drop_.x}, {"y", self->drop_.y}};
+    self->run_script("window.dispatchEvent(new CustomEvent('quorvane-drop', {detail: " +
+                     detail.dump(-1, ' ', true, json::error_handler_t::replace) + "}));");
   }
 
   // Called on the worker; the script runs on the main loop.
@@ -256,6 +362,11 @@ class GtkWindow_ : public Window {
   Worker worker_;
   bool closed_ = false;
   int exit_status_ = 0;
+  std::string start_folder_;
+  struct {
+    bool pending = false;
+    int x = 0, y = 0;
+  } drop_;
   std::string snapshot_path_;
 };
 

@@ -68,7 +68,13 @@ std::vector<std::string> unmapped_notes(const model::Model& m, const std::string
           "Hires/departures “Position” — no equivalent column in the Chambers table; not transferred.");
     if (std::any_of(hires.begin(), hires.end(), [](const auto& h) { return nonempty(h.date); }))
       notes.emplace_back("Hires/departures “Date” — no equivalent column in the Chambers table; not transferred.");
+    if (!m.department.initiatives_innovation.empty() || model::has_rich(m.department.initiatives_innovation_rich))
+      notes.emplace_back("“Initiatives and innovation” (Legal 500) — no equivalent field in Chambers; not transferred.");
   } else if (target_format == "legal500") {
+    // The Chambers C2 answer is feedback on Chambers' own coverage: it does not belong in Legal 500's.
+    if (!m.department.rankings_feedback.empty() || model::has_rich(m.department.rankings_feedback_rich))
+      notes.emplace_back(
+          "Feedback on the Chambers coverage (Chambers C2) — no equivalent field in Legal 500; not transferred.");
     if (any_matter(m, [](const auto& mt) { return !mt.other_info.empty(); }))
       notes.emplace_back(
           "“Other information about this matter” (Chambers D9) — no equivalent field in Legal 500; appended to "

@@ -2,6 +2,7 @@
 
 #include "convert/detect.h"
 #include "convert/errors.h"
+#include "convert/verify.h"
 #include "mapping/mapping.h"
 #include "util/text.h"
 
@@ -187,9 +188,31 @@ std::vector<Referee> read(xlsx_io::Workbook& wb) {
   return out;
 }
 
+namespace {
+
+// Empties the table's cells in the rows the new referees take and in every row below
+// that still names a referee, so no old referee survives beside or below the new ones.
+// Rows that name nobody (notes under the table) keep what they hold.
+void clear_old_rows(xlsx_io::Workbook& wb, const Header& h, size_t incoming) {
+  for (const auto& row : wb.rows(h.sheet)) {
+    if (row.num <= h.row) continue;
+    bool taken = row.num <= h.row + static_cast<long long>(incoming);
+    bool names_someone = false;
+    for (const auto& [col, field] : h.columns)
+      if (row.cells.count(col) && (field == "first_name" || field == "surname" || field == "company"))
+        names_someone = true;
+    if (!taken && !names_someone) continue;
+    for (const auto& [col, field] : h.columns)
+      if (row.cells.count(col)) wb.set_cell(h.sheet, row.num, col, "");
+  }
+}
+
+}  // namespace
+
 int write(xlsx_io::Workbook& wb, const std::vector<Referee>& referees) {
   auto h = find_header(wb);
   if (!h) return 0;
+  clear_old_rows(wb, *h, referees.size());
   std::map<std::string, long> column;  // leftmost column of each field
   for (const auto& [col, field] : h->columns) column.emplace(field, col);
   long long row = h->row + 1;
@@ -225,6 +248,16 @@ std::optional<std::string> referee_format_path(const std::string& path) {
   }
 }
 
+std::optional<size_t> count_referees_path(const std::string& path) {
+  try {
+    xlsx_io::Workbook wb(path);
+    if (!referee_format(wb)) return std::nullopt;
+    return read(wb).size();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 std::pair<std::string, std::vector<Referee>> read_path(const std::string& path) {
   if (!xlsx_io::is_xlsx(path)) throw convert::ConvertError(MSG_OPEN);
   Opened o = open_sheet(path);
@@ -255,6 +288,7 @@ convert::ReportRecord convert_referees(const std::string& source_path, const std
 
   auto referees = read(*src.wb);
   auto target_header = find_header(*tgt.wb);
+  size_t replaced = read(*tgt.wb).size();
   int n = write(*tgt.wb, referees);
   tgt.wb->save(output_path);
 
@@ -262,6 +296,7 @@ convert::ReportRecord convert_referees(const std::string& source_path, const std
   rec.source_format = sf;
   rec.target_format = tf;
   rec.summary = {"Referees transferred: " + std::to_string(n)};
+  if (replaced) rec.summary.push_back("Referees the target already listed, replaced: " + std::to_string(replaced));
   rec.output_path = output_path;
   if (sf == tf) {
     rec.direction = convert::FORMAT_LABEL.at(sf) + " → " + convert::FORMAT_LABEL.at(tf) + " (carry-forward / new year)";
@@ -270,6 +305,7 @@ convert::ReportRecord convert_referees(const std::string& source_path, const std
                            "contacts, dates and consents are up to date.");
     if (referees.empty()) rec.warnings.push_back(MSG_NO_REFEREES);
     add_unplaced(rec.warnings, unplaced_fields(referees, *target_header, {}));
+    convert::add_verification(rec, convert::verify_referees(output_path, referees));
     return rec;
   }
   rec.direction = mapping::DIRECTION_LABEL.at(sf + "->" + tf);
@@ -281,6 +317,7 @@ convert::ReportRecord convert_referees(const std::string& source_path, const std
   if (tf == "chambers_ref") rec.warnings.push_back(MSG_EXTRA_COLUMNS);
   if (tf == "legal500_ref") rec.warnings.push_back(MSG_L500_STEPS);
   add_unplaced(rec.warnings, unplaced_fields(referees, *target_header, dropped));
+  convert::add_verification(rec, convert::verify_referees(output_path, referees));
   return rec;
 }
 

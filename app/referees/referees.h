@@ -46,13 +46,17 @@ std::optional<std::string> referee_format(xlsx_io::Workbook& wb);
 // The referee rows below the header, in row order.
 std::vector<Referee> read(xlsx_io::Workbook& wb);
 // Writes the referees into the rows directly below the header (in memory); returns
-// their number, 0 when the workbook has no header.
+// their number, 0 when the workbook has no header. Referees the sheet already listed
+// are emptied first, so none is left beside or below the new ones.
 int write(xlsx_io::Workbook& wb, const std::vector<Referee>& referees);
 // Labels of the fields with values that a target of `target_fmt` cannot hold.
 std::vector<std::string> dropped_fields(const std::vector<Referee>& referees, const std::string& target_fmt);
 
 // "chambers_ref", "legal500_ref" or nullopt for a spreadsheet on disk; never throws.
 std::optional<std::string> referee_format_path(const std::string& path);
+
+// How many referees a sheet on disk lists; nullopt when it is not a referee sheet.
+std::optional<size_t> count_referees_path(const std::string& path);
 
 // Opens a referee sheet as a conversion opens its source and reads it: its format and
 // its referees. Throws convert::ConvertError with the conversion's messages.

@@ -1,5 +1,7 @@
 #include "util/fs.h"
 
+#include "util/path.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +21,7 @@ bool is_permission(int err) { return err == EACCES || err == EPERM || err == ERO
 }  // namespace
 
 std::string read_file(const std::string& path, size_t limit) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = open_file(path, "rb");
   if (!f) throw_errno("cannot open", path, errno);
   std::string out;
   char buf[1 << 16];
@@ -46,7 +48,7 @@ std::optional<std::string> try_read_file(const std::string& path) {
 }
 
 std::optional<std::string> read_head(const std::string& path, size_t n) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = open_file(path, "rb");
   if (!f) return std::nullopt;
   std::string out(n, '\0');
   size_t got = std::fread(out.data(), 1, n, f);
@@ -61,11 +63,11 @@ void atomic_replace(const std::string& out_path, const std::function<void(const 
   const std::string tmp = out_path + ".tmp";
   auto cleanup = [&] {
     std::error_code ec;
-    stdfs::remove(tmp, ec);  // best effort: the original failure matters more
+    stdfs::remove(to_path(tmp), ec);  // best effort: the original failure matters more
   };
   try {
     produce(tmp);
-    if (std::rename(tmp.c_str(), out_path.c_str()) != 0) throw_errno("cannot replace", out_path, errno);
+    if (int err = replace_file(tmp, out_path)) throw_errno("cannot replace", out_path, err);
   } catch (...) {
     cleanup();
     throw;
@@ -74,7 +76,7 @@ void atomic_replace(const std::string& out_path, const std::function<void(const 
 
 void atomic_write(const std::string& out_path, std::string_view bytes) {
   atomic_replace(out_path, [&](const std::string& tmp) {
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    std::FILE* f = open_file(tmp, "wb");
     if (!f) throw_errno("cannot write", out_path, errno);
     size_t n = std::fwrite(bytes.data(), 1, bytes.size(), f);
     int err = (n != bytes.size() || std::fflush(f) != 0) ? errno : 0;
@@ -85,9 +87,9 @@ void atomic_write(const std::string& out_path, std::string_view bytes) {
 
 std::string absolute_normal(const std::string& path) {
   std::error_code ec;
-  auto p = stdfs::absolute(stdfs::path(path), ec);
-  if (ec) p = stdfs::path(path);
-  auto s = p.lexically_normal().string();
+  auto p = stdfs::absolute(to_path(path), ec);
+  if (ec) p = to_path(path);
+  auto s = to_utf8(p.lexically_normal());
   // "dir/" and "dir" are the same place.
   while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
   return s;
@@ -99,7 +101,7 @@ std::string temp_subdir(const std::string& name) {
   if (ec) base = "/tmp";
   auto dir = base / name;
   stdfs::create_directories(dir, ec);
-  return dir.string();
+  return to_utf8(dir);
 }
 
 }  // namespace qv::fs

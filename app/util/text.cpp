@@ -5,9 +5,11 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 namespace qv::text {
@@ -270,6 +272,33 @@ std::optional<long> digits_value(std::string_view s) {
 
 struct Regex::Impl {
   std::unique_ptr<icu::RegexPattern> pat;
+  // Making a matcher costs more than most matches: calls borrow an idle one.
+  std::mutex mu;
+  std::vector<std::unique_ptr<icu::RegexMatcher>> idle;
+
+  struct Lent {
+    Impl* impl;
+    std::unique_ptr<icu::RegexMatcher> m;
+    ~Lent() {
+      if (!m) return;
+      std::lock_guard<std::mutex> lock(impl->mu);
+      impl->idle.push_back(std::move(m));
+    }
+  };
+  Lent borrow() {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      if (!idle.empty()) {
+        auto m = std::move(idle.back());
+        idle.pop_back();
+        return Lent{this, std::move(m)};
+      }
+    }
+    UErrorCode st = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(pat->matcher(st));
+    if (U_FAILURE(st)) m.reset();
+    return Lent{this, std::move(m)};
+  }
 };
 
 Regex::Regex(std::string_view pattern, unsigned flags) : impl_(std::make_unique<Impl>()), pattern_(pattern) {
@@ -286,83 +315,69 @@ Regex::Regex(std::string_view pattern, unsigned flags) : impl_(std::make_unique<
 Regex::~Regex() = default;
 Regex::Regex(Regex&&) noexcept = default;
 
+struct MatchBuilder {
+  static Match make_native(icu::RegexMatcher& m, std::string_view text, const Regex* re);
+};
+
 namespace {
-// Map from UTF-16 index to UTF-8 byte offset for `u`.
-std::vector<long> u16_to_u8(const icu::UnicodeString& u) {
-  std::vector<long> map(static_cast<size_t>(u.length()) + 1, 0);
-  long b = 0;
-  int32_t i = 0;
-  const int32_t n = u.length();
-  while (i < n) {
-    UChar32 c = u.char32At(i);
-    int32_t w = U16_LENGTH(c);
-    int32_t bytes = U8_LENGTH(c);
-    if (bytes <= 0) bytes = 3;  // lone surrogate, written as U+FFFD
-    for (int32_t k = 0; k < w; ++k) map[static_cast<size_t>(i + k)] = b;
-    b += bytes;
-    i += w;
+
+// The matcher reads the UTF-8 text in place; positions are byte offsets. Invalid UTF-8 is
+// cleaned first, so offsets always refer to the text the match holds.
+struct Utf8Input {
+  std::string clean;
+  std::string_view text;
+  UText ut = UTEXT_INITIALIZER;
+  explicit Utf8Input(std::string_view s) : text(s) {
+    if (!is_utf8(s)) {
+      clean = sanitize_utf8(s);
+      text = clean;
+    }
+    UErrorCode st = U_ZERO_ERROR;
+    utext_openUTF8(&ut, text.data(), static_cast<int64_t>(text.size()), &st);
   }
-  map[static_cast<size_t>(n)] = b;
-  return map;
-}
+  ~Utf8Input() { utext_close(&ut); }
+  Utf8Input(const Utf8Input&) = delete;
+  Utf8Input& operator=(const Utf8Input&) = delete;
+};
 
 }  // namespace
 
-struct MatchBuilder {
-  static Match make(icu::RegexMatcher& m, const std::vector<long>& map, std::string_view text, const Regex* re);
-};
-
-Match MatchBuilder::make(icu::RegexMatcher& m, const std::vector<long>& map, std::string_view text, const Regex* re) {
+Match MatchBuilder::make_native(icu::RegexMatcher& m, std::string_view text, const Regex* re) {
   Match out;
   UErrorCode st = U_ZERO_ERROR;
-  std::vector<std::pair<long, long>> spans;
   for (int32_t g = 0; g <= m.groupCount(); ++g) {
-    int32_t s = m.start(g, st), e = m.end(g, st);
+    int64_t s = m.start64(g, st), e = m.end64(g, st);
     if (U_FAILURE(st) || s < 0) {
-      spans.emplace_back(-1, -1);
+      out.spans_.emplace_back(-1, -1);
       st = U_ZERO_ERROR;
     } else {
-      spans.emplace_back(map[static_cast<size_t>(s)], map[static_cast<size_t>(e)]);
+      out.spans_.emplace_back(static_cast<long>(s), static_cast<long>(e));
     }
   }
   out.matched_ = true;
   out.text_ = std::string(text);
-  out.spans_ = std::move(spans);
   out.re_ = re;
   return out;
 }
 
-namespace {
-Match make_match(icu::RegexMatcher& m, const std::vector<long>& map, std::string_view text, const Regex* re) {
-  return MatchBuilder::make(m, map, text, re);
-}
-}  // namespace
-
 Match Regex::run(std::string_view s, size_t from, int mode) const {
-  // The text must be valid UTF-8 for offsets to line up.
-  std::string clean = sanitize_utf8(s);
-  auto u = to_icu(clean);
-  auto map = u16_to_u8(u);
+  Utf8Input in(s);
+  if (from > in.text.size()) return {};
+  auto lent = impl_->borrow();
+  if (!lent.m) return {};
+  icu::RegexMatcher& m = *lent.m;
   UErrorCode st = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexMatcher> m(impl_->pat->matcher(u, st));
-  if (U_FAILURE(st)) return {};
+  m.reset(&in.ut);
   bool ok = false;
   if (mode == 0) {
-    // Convert byte offset to a UTF-16 index.
-    int32_t start16 = 0;
-    if (from > 0) {
-      auto it = std::lower_bound(map.begin(), map.end(), static_cast<long>(from));
-      start16 = static_cast<int32_t>(it - map.begin());
-      if (start16 > u.length()) return {};
-    }
-    ok = m->find(start16, st);
+    ok = m.find(static_cast<int64_t>(from), st);
   } else if (mode == 1) {
-    ok = m->lookingAt(st);
+    ok = m.lookingAt(st);
   } else {
-    ok = m->matches(st);
+    ok = m.matches(st);
   }
   if (U_FAILURE(st) || !ok) return {};
-  return make_match(*m, map, clean, this);
+  return MatchBuilder::make_native(m, in.text, this);
 }
 
 Match Regex::search(std::string_view s, size_t from) const { return run(s, from, 0); }
@@ -370,22 +385,23 @@ Match Regex::match(std::string_view s) const { return run(s, 0, 1); }
 Match Regex::fullmatch(std::string_view s) const { return run(s, 0, 2); }
 
 std::vector<Match> Regex::find_all(std::string_view s) const {
-  std::string clean = sanitize_utf8(s);
-  auto u = to_icu(clean);
-  auto map = u16_to_u8(u);
-  UErrorCode st = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexMatcher> m(impl_->pat->matcher(u, st));
+  Utf8Input in(s);
   std::vector<Match> out;
-  if (U_FAILURE(st)) return out;
-  while (m->find(st) && U_SUCCESS(st)) out.push_back(make_match(*m, map, clean, this));
+  auto lent = impl_->borrow();
+  if (!lent.m) return out;
+  UErrorCode st = U_ZERO_ERROR;
+  lent.m->reset(&in.ut);
+  while (lent.m->find(st) && U_SUCCESS(st)) out.push_back(MatchBuilder::make_native(*lent.m, in.text, this));
   return out;
 }
 
 std::string Regex::sub(std::string_view replacement, std::string_view s, int count) const {
   auto u = to_icu(sanitize_utf8(s));
   UErrorCode st = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexMatcher> m(impl_->pat->matcher(u, st));
-  if (U_FAILURE(st)) return std::string(s);
+  auto lent = impl_->borrow();
+  if (!lent.m) return std::string(s);
+  icu::RegexMatcher* m = lent.m.get();
+  m->reset(u);
   icu::UnicodeString rep = to_icu(replacement);
   icu::UnicodeString result;
   int n = 0;

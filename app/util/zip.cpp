@@ -115,6 +115,84 @@ std::vector<Entry> read_entries(const std::string& path, const Limits& limits, c
 }
 }  // namespace
 
+std::vector<std::pair<std::string, Stored>> read_stored(const std::string& path, const std::vector<std::string>* names,
+                                                        const Limits& limits) {
+  auto z = open_read(path);
+  zip_int64_t n = zip_get_num_entries(z.get(), 0);
+  if (n < 0) throw ZipError(ZipErrorKind::Damaged, path + ": cannot list entries");
+  if (static_cast<uint64_t>(n) > limits.max_entries)
+    throw ZipError(ZipErrorKind::TooLarge, path + ": too many entries");
+  std::vector<std::pair<std::string, Stored>> out;
+  uint64_t total = 0;
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+      throw ZipError(ZipErrorKind::Damaged, path + ": " + archive_error(z.get()));
+    std::string name = st.name;
+    if (names && std::find(names->begin(), names->end(), name) == names->end()) continue;
+    const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+    if ((st.valid & need) != need || st.comp_method != ZIP_CM_DEFLATE) continue;
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) continue;
+    if (st.size > limits.max_entry_size || st.comp_size > limits.max_entry_size ||
+        total + st.comp_size > limits.max_total_size)
+      throw ZipError(ZipErrorKind::TooLarge, path + ": entry " + name + " is too large");
+    File f(zip_fopen_index(z.get(), static_cast<zip_uint64_t>(i), ZIP_FL_COMPRESSED));
+    if (!f) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": " + archive_error(z.get()));
+    auto bytes = std::make_shared<std::string>(static_cast<size_t>(st.comp_size), '\0');
+    uint64_t got = 0;
+    while (got < st.comp_size) {
+      zip_int64_t r = zip_fread(f.get(), bytes->data() + got, st.comp_size - got);
+      if (r < 0) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": " + zip_file_strerror(f.get()));
+      if (r == 0) break;
+      got += static_cast<uint64_t>(r);
+    }
+    if (got != st.comp_size) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": truncated entry");
+    total += st.comp_size;
+    out.emplace_back(std::move(name), Stored{std::move(bytes), st.size, st.crc});
+  }
+  return out;
+}
+
+bool intact(const Stored& s) {
+  z_stream z{};
+  if (!s.bytes || inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+  const std::string& in = *s.bytes;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  char buf[1 << 16];
+  uLong crc = crc32(0, Z_NULL, 0);
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    rc = ::inflate(&z, Z_NO_FLUSH);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(buf), static_cast<uInt>(sizeof buf - z.avail_out));
+    if (rc == Z_BUF_ERROR) break;  // input ended early
+  }
+  bool ok = rc == Z_STREAM_END && z.total_out == s.size && crc == s.crc;
+  inflateEnd(&z);
+  return ok;
+}
+
+std::string inflate(const Stored& s, const std::string& name) {
+  auto damaged = [&] { return ZipError(ZipErrorKind::Damaged, name + ": damaged compressed data"); };
+  std::string out(static_cast<size_t>(s.size), '\0');
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw damaged();
+  const std::string& in = *s.bytes;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  int rc = ::inflate(&z, Z_FINISH);
+  bool whole = rc == Z_STREAM_END && z.total_out == s.size;
+  inflateEnd(&z);
+  if (!whole || crc32(0, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size())) != s.crc)
+    throw damaged();
+  return out;
+}
+
 struct Deflater::State {
   z_stream z{};
   Entry entry;
@@ -181,6 +259,9 @@ struct DeflatedSource {
   const Entry* e;
   uint64_t at = 0;
   zip_error_t error;
+  const std::string& bytes() const { return e->stored ? *e->stored->bytes : e->data; }
+  uint64_t size() const { return e->stored ? e->stored->size : e->deflated->size; }
+  uint32_t crc() const { return e->stored ? e->stored->crc : e->deflated->crc; }
 };
 
 zip_int64_t deflated_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -190,8 +271,8 @@ zip_int64_t deflated_source(void* state, void* data, zip_uint64_t len, zip_sourc
       s->at = 0;
       return 0;
     case ZIP_SOURCE_READ: {
-      uint64_t n = std::min<uint64_t>(len, s->e->data.size() - s->at);
-      std::copy_n(s->e->data.data() + s->at, n, static_cast<char*>(data));
+      uint64_t n = std::min<uint64_t>(len, s->bytes().size() - s->at);
+      std::copy_n(s->bytes().data() + s->at, n, static_cast<char*>(data));
       s->at += n;
       return static_cast<zip_int64_t>(n);
     }
@@ -202,10 +283,10 @@ zip_int64_t deflated_source(void* state, void* data, zip_uint64_t len, zip_sourc
       auto* st = static_cast<zip_stat_t*>(data);
       zip_stat_init(st);
       st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-      st->size = s->e->deflated->size;
-      st->comp_size = s->e->data.size();
+      st->size = s->size();
+      st->comp_size = s->bytes().size();
       st->comp_method = ZIP_CM_DEFLATE;
-      st->crc = s->e->deflated->crc;
+      st->crc = s->crc();
       return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
@@ -239,7 +320,7 @@ void write_all(const std::string& path, const std::vector<const Entry*>& entries
     zip_int64_t idx;
     if (!e->name.empty() && e->name.back() == '/') {
       idx = zip_dir_add(z.get(), e->name.c_str(), ZIP_FL_ENC_UTF_8);
-    } else if (e->deflated) {
+    } else if (e->deflated || e->stored) {
       states.push_back(std::make_unique<DeflatedSource>(e));
       zip_source_t* src = zip_source_function(z.get(), deflated_source, states.back().get());
       if (!src) throw ZipError(ZipErrorKind::Io, path + ": " + archive_error(z.get()));
@@ -257,7 +338,8 @@ void write_all(const std::string& path, const std::vector<const Entry*>& entries
         zip_source_free(src);  // the archive takes the source only on success
         throw ZipError(ZipErrorKind::Io, path + ": " + archive_error(z.get()));
       }
-      if (zip_set_file_compression(z.get(), static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) != 0)
+      // zlib's default level: libzip's own default (9) costs far more for a few bytes less.
+      if (zip_set_file_compression(z.get(), static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6) != 0)
         throw ZipError(ZipErrorKind::Io, path + ": " + archive_error(z.get()));
     }
     if (idx < 0) throw ZipError(ZipErrorKind::Io, path + ": " + archive_error(z.get()));

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qv::zip {
@@ -33,6 +34,15 @@ struct Limits {
   uint64_t max_total_size = uint64_t(1) << 30;    // 1 GiB uncompressed
 };
 
+// An entry's Deflate stream as an archive stores it, shared by whoever holds it: a part
+// that travels unchanged (a template's own parts, a carried picture) is copied into the
+// new archive as these bytes and never inflated or compressed again.
+struct Stored {
+  std::shared_ptr<const std::string> bytes;  // raw Deflate
+  uint64_t size = 0;                         // the content's own size
+  uint32_t crc = 0;                          // and CRC-32
+};
+
 struct Entry {
   std::string name;
   std::string data;
@@ -43,6 +53,8 @@ struct Entry {
     uint32_t crc = 0;
   };
   std::optional<Deflated> deflated = std::nullopt;
+  // Set when the entry is written as these stored bytes; `data` is then unused.
+  std::optional<Stored> stored = std::nullopt;
 };
 
 // Compresses an entry's content while it is produced, so a large part is never held
@@ -74,8 +86,20 @@ std::vector<Entry> read_all(const std::string& path, const Limits& limits = {});
 std::vector<Entry> read_some(const std::string& path, const std::vector<std::string>& names,
                              const Limits& limits = {});
 
+// The stored Deflate streams of the named entries (every entry when `names` is null) that
+// are Deflate-compressed and not encrypted; others are left out. Same bounds as read_all.
+std::vector<std::pair<std::string, Stored>> read_stored(const std::string& path, const std::vector<std::string>* names,
+                                                        const Limits& limits = {});
+
+// True when the stream inflates to exactly its size and CRC-32 (nothing is kept).
+bool intact(const Stored& s);
+
+// The content of a stored stream; throws ZipError (Damaged) when it does not inflate to
+// its size and CRC-32.
+std::string inflate(const Stored& s, const std::string& name);
+
 // Writes a new archive at `path` (replacing any file there): each entry Deflate-compressed
-// at the default level (or as compressed already) and stamped with the current time;
+// at zlib's default level 6 (or as compressed already) and stamped with the current time;
 // names ending in "/" become directory entries. Throws ZipError.
 void write_all(const std::string& path, const std::vector<const Entry*>& entries);
 

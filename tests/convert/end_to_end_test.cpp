@@ -69,7 +69,8 @@ TEST(EndToEnd, Legal500CarryForward) {
   EXPECT_EQ(rep.direction, "Legal 500 → Legal 500 (carry-forward / new year)");
   ASSERT_FALSE(rep.warnings.empty());
   EXPECT_EQ(rep.warnings.front().rfind("CARRY-FORWARD:", 0), 0u);
-  EXPECT_EQ(rep.summary.size(), 5u);
+  ASSERT_EQ(rep.summary.size(), 6u);
+  EXPECT_EQ(rep.summary.back().rfind("Checked: ", 0), 0u);
   EXPECT_EQ(*fs::try_read_file(src), before);  // the source is never written
   expect_sound_package(out);
 
@@ -299,4 +300,38 @@ TEST(EndToEnd, ShortAnswerListsNeitherDropNorDuplicateLawyers) {
   auto c = read_form(ranked_out);
   ASSERT_EQ(c.lawyers.leading_individuals.size(), model::all_lawyers(l).size());
   EXPECT_EQ(c.lawyers.leading_individuals[0].ch_ranked, "Y");
+}
+
+// Older-form outputs as they print: no page break right after another (an empty page), one
+// "Additional information:" label per description, and carried links keep a style to show by.
+TEST(EndToEnd, OlderFormOutputsPrintCleanly) {
+  auto dir = test::temp_dir();
+  for (const char* src : {"chambers_filled.docx", "legal500_filled.docx"}) {
+    SCOPED_TRACE(src);
+    auto out = dir + "/" + src;
+    convert::convert(sample(src), sample("legal500_old_blank.docx"), out);
+    docx_io::Document doc(out);
+    auto page_break_only = [](docx_io::Node n) {
+      if (!docx_io::is(n, "w:p") || !docx_io::body_text(n).empty()) return false;
+      for (auto br : docx_io::iter(n, "w:br"))
+        if (std::string_view(br.attribute("w:type").value()) == "page") return true;
+      return false;
+    };
+    docx_io::Node prev;
+    for (auto n = doc.body.first_child(); n; n = n.next_sibling()) {
+      EXPECT_FALSE(page_break_only(prev) && page_break_only(n)) << "two page breaks in a row";
+      prev = n;
+    }
+    for (auto tc : docx_io::iter(doc.body, "w:tc")) {
+      int labels = 0;
+      for (auto p : docx_io::children(tc, "w:p"))
+        labels += docx_io::para_text_with_breaks(p).rfind("Additional information:", 0) == 0;
+      EXPECT_LE(labels, 1) << docx_io::cell_text(tc);
+    }
+    bool styled = false;
+    for (auto s : docx_io::iter(doc.body, "w:rStyle"))
+      styled = styled || std::string_view(s.attribute("w:val").value()) == "Hyperlink";
+    ASSERT_TRUE(styled);
+    EXPECT_NE(doc.part("word/styles.xml")->find("w:styleId=\"Hyperlink\""), std::string::npos);
+  }
 }

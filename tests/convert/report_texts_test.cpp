@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace qv;
 using model::Matter;
 using model::Model;
@@ -77,4 +79,32 @@ TEST(CarryForward, CapsWithEllipsis) {
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[1].substr(lines[1].size() - 26), "M12 (latest date 2001) ...");
   EXPECT_EQ(lines[2].substr(lines[2].size() - 11), "C9, C10 ...");
+}
+
+// A field with no place in the target gets its line, as the other unmapped fields do;
+// a formatted copy alone counts too.
+TEST(Mapping, FieldsWithoutAPlaceAreNamed) {
+  const std::string feedback =
+      "Feedback on the Chambers coverage (Chambers C2) — no equivalent field in Legal 500; not transferred.";
+  const std::string initiatives =
+      "“Initiatives and innovation” (Legal 500) — no equivalent field in Chambers; not transferred.";
+  struct Case {
+    std::function<void(Model&)> fill;
+    std::string target, note;
+  } cases[] = {
+      {[](Model& m) { m.department.rankings_feedback = "Cover fund finance."; }, "legal500", feedback},
+      {[](Model& m) { m.department.initiatives_innovation = "A drafting platform."; }, "chambers", initiatives},
+      {[](Model& m) {
+         m.department.initiatives_innovation_rich.emplace();
+         m.department.initiatives_innovation_rich->paragraphs.push_back(
+             m.department.initiatives_innovation_rich->holder->append_child("w:p"));
+       },
+       "chambers", initiatives},
+  };
+  for (const auto& c : cases) {
+    Model m = model::blank_canonical();
+    c.fill(m);
+    EXPECT_EQ(mapping::unmapped_notes(m, c.target), std::vector<std::string>{c.note}) << c.target;
+    EXPECT_TRUE(mapping::unmapped_notes(model::blank_canonical(), c.target).empty());
+  }
 }

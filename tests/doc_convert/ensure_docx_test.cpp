@@ -16,11 +16,14 @@
 #include <fstream>
 #include <future>
 #include <mutex>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 
+#ifndef _WIN32
+#include <spawn.h>
+#include <sys/wait.h>
+
 extern char** environ;
+#endif
 
 namespace qv::doc_convert {
 namespace {
@@ -214,6 +217,8 @@ TEST(EnsureDocx, NotesOfOneConversionDoNotCarryIntoTheNext) {
   EXPECT_EQ(message_of(fake_legacy()), kNoConverter);
 }
 
+// POSIX processes stand in for Word here; process_win_test.cpp has the Windows side.
+#ifndef _WIN32
 pid_t spawn_sleeper() {
   pid_t pid = 0;
   char sleep_arg[] = "sleep", secs[] = "300";
@@ -265,6 +270,8 @@ TEST(EnsureDocx, TimeOutLeavesAWordItDidNotStartAlone) {
   ::waitpid(users_word, nullptr, 0);
   gate->release();
 }
+
+#endif
 
 TEST(EnsureDocx, AbandonedWorkerCannotSpeakForALaterConversion) {
   auto gate = std::make_shared<Gate>();

@@ -1,4 +1,6 @@
 // Child processes: no shell, null input, captured output, a time-out that ends the whole group.
+// POSIX only; process_win_test.cpp covers Windows.
+#ifndef _WIN32
 #include "doc_convert/detail.h"
 #include "support/support.h"
 
@@ -89,3 +91,5 @@ TEST(Soffice, NoProgramMeansFalseAndNoOutput) {
 
 }  // namespace
 }  // namespace qv::doc_convert::detail
+
+#endif

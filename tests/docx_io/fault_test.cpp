@@ -12,9 +12,16 @@
 #include <random>
 #include <thread>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace qv;
 using namespace qv::docx_io;
@@ -69,6 +76,26 @@ TEST(SaveFaults, FullFileSystem) {
   run("umount '" + small + "'");
 }
 
+#ifdef _WIN32
+// An output open in Word cannot be replaced: Word holds it without sharing.
+TEST(SaveFaults, OutputHeldOpenByAnotherProgramGivesPermissionFailure) {
+  auto dir = test::temp_dir();
+  Document doc(big_package(dir));
+  const std::string out = dir + "/out.docx";
+  fs::atomic_write(out, "old output");
+  HANDLE held = CreateFileW(stdfs::path(out).wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  try {
+    doc.save(out);
+    ADD_FAILURE() << "replaced a file another program holds";
+  } catch (const SaveError& e) {
+    EXPECT_TRUE(e.permission()) << e.what();
+  }
+  CloseHandle(held);
+  expect_untouched(out);
+}
+#else
 TEST(SaveFaults, KilledMidSaveLeavesOldOrNewWhole) {
   auto dir = test::temp_dir();
   auto src = big_package(dir);
@@ -99,3 +126,4 @@ TEST(SaveFaults, KilledMidSaveLeavesOldOrNewWhole) {
     stdfs::remove(out + ".tmp", ec);  // a killed writer cannot clean up; the output is what matters
   }
 }
+#endif

@@ -1,11 +1,14 @@
 #include "docx_io/format.h"
 #include "docx_io/package.h"
+#include "docx_io/settings.h"
 #include "docx_io/text.h"
+#include "docx_io/xml.h"
 #include "fragment.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 using namespace qv::docx_io;
 using qv::test::Fragment;
@@ -78,6 +81,31 @@ TEST(Settings, ScopesClearOnFailure) {
   set_color_map(ColorMap{{"x", "1"}});
   set_color_map(std::nullopt);
   EXPECT_TRUE(settings().color_map.empty());
+}
+
+TEST(Settings, AScopeOwnsAFreshContextAndRestoresThePrevious) {
+  const auto seq = settings().img_seq;
+  settings().img_seq = 7;
+  qv::xml::register_namespace("zz", "urn:outer");
+  {
+    ContextScope scope;
+    EXPECT_EQ(&settings(), &scope.context());
+    EXPECT_EQ(settings().img_seq, 0u);
+    EXPECT_EQ(settings().id_counter, 800000000u);
+    EXPECT_FALSE(qv::xml::registry_prefix("urn:outer"));  // prefixes belong to the context too
+    qv::xml::register_namespace("zz", "urn:inner");
+    {
+      ContextScope nested;
+      EXPECT_FALSE(qv::xml::registry_prefix("urn:inner"));
+    }
+    EXPECT_EQ(qv::xml::registry_prefix("urn:inner"), "zz");
+  }
+  EXPECT_EQ(settings().img_seq, 7u);
+  EXPECT_EQ(qv::xml::registry_prefix("urn:outer"), "zz");
+  EXPECT_FALSE(qv::xml::registry_prefix("urn:inner"));
+  // another thread never sees this thread's context
+  std::thread([] { EXPECT_EQ(settings().img_seq, 0u); }).join();
+  settings().img_seq = seq;
 }
 
 TEST(Fonts, ForcedOnEveryRun) {

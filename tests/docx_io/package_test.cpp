@@ -1,5 +1,6 @@
 #include "docx_io/element.h"
 #include "docx_io/package.h"
+#include "docx_io/rich.h"
 #include "docx_io/xml.h"
 #include "support/support.h"
 #include "util/fs.h"
@@ -7,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <zip.h>
 
 #include <unistd.h>
 
@@ -119,7 +124,7 @@ TEST(Package, AddRelChoosesFirstFreeIdAndCreatesMissingPart) {
   EXPECT_EQ(doc.add_rel(REL_HYPERLINK, "https://example.com/?a=1&b=2", true), "rId3");
   EXPECT_EQ(doc.add_rel(REL_IMAGE, "media/x.png"), "rId5");
   EXPECT_EQ(doc.rels.count("rId3"), 0u);  // rels reflects the package as opened
-  const std::string& rels = doc.parts.at(MAIN_RELS);
+  const std::string& rels = *doc.part(MAIN_RELS);
   EXPECT_EQ(rels.rfind("<?xml version='1.0' encoding='UTF-8'?>\n<Relationships xmlns=", 0), 0u);
   EXPECT_NE(rels.find("<Relationship Id=\"rId3\" Type=\"" + std::string(REL_HYPERLINK) +
                       "\" Target=\"https://example.com/?a=1&amp;b=2\" TargetMode=\"External\" />"),
@@ -225,6 +230,107 @@ TEST(Package, SaveOntoTheOpenedFileItself) {
   doc.save(path);
   EXPECT_EQ(text_of(Document(path).body), "Keep me");
   EXPECT_FALSE(stdfs::exists(path + ".tmp"));
+}
+
+namespace {
+
+// A package whose entries libzip compresses at level 1, which our own writer never uses:
+// an entry that comes out with the same compressed bytes was copied, not recompressed.
+void write_zip_level1(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(z, nullptr);
+  for (const auto& [name, data] : entries) {
+    zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
+    zip_int64_t i = zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(i, 0);
+    zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 1);
+  }
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+std::map<std::string, std::string> stored_bytes(const std::string& path) {
+  std::map<std::string, std::string> out;
+  for (auto& [name, st] : zip::read_stored(path, nullptr)) out[name] = *st.bytes;
+  return out;
+}
+
+std::string compressible(size_t n) {
+  std::string s;
+  for (size_t i = 0; s.size() < n; ++i) s += "row " + std::to_string(i % 97) + " of a picture; ";
+  return s;
+}
+
+}  // namespace
+
+TEST(Package, UnchangedPartsAndCarriedPicturesTravelAsStored) {
+  auto dir = test::temp_dir();
+  const std::string pic = compressible(200000);
+  const std::string rels =
+      std::string("<?xml version=\"1.0\"?><Relationships xmlns=\"") + xml::NS_PKG_REL +
+      "\"><Relationship Id=\"rIdP\" Type=\"" + REL_IMAGE + "\" Target=\"media/p.png\"/></Relationships>";
+  const std::string doc_xml = std::string("<w:document ") + test::kWordNs +
+                              "><w:body><w:p><w:r><w:drawing><a:blip r:embed=\"rIdP\"/></w:drawing></w:r></w:p>"
+                              "</w:body></w:document>";
+  const std::string types = std::string("<Types xmlns=\"") + xml::NS_CT + "\"/>";
+  write_zip_level1(dir + "/src.docx", {{"[Content_Types].xml", types},
+                                       {"word/document.xml", doc_xml},
+                                       {"word/_rels/document.xml.rels", rels},
+                                       {"word/media/p.png", pic},
+                                       {"word/styles.xml", compressible(5000)}});
+  const auto in = stored_bytes(dir + "/src.docx");
+
+  // Opened and saved without edits: every part but the main one is the same stored bytes.
+  {
+    Document doc(dir + "/src.docx");
+    doc.save(dir + "/same.docx");
+    auto out = stored_bytes(dir + "/same.docx");
+    for (const char* name : {"[Content_Types].xml", "word/_rels/document.xml.rels", "word/media/p.png", "word/styles.xml"})
+      EXPECT_EQ(out.at(name), in.at(name)) << name;
+    EXPECT_NE(out.at("word/document.xml"), in.at("word/document.xml"));  // re-serialized
+  }
+
+  // A picture carried from a source opened for reading only goes out as its stored bytes;
+  // the parts this layer rewrites (relationships, content types) are new, and still read right.
+  Document src(dir + "/src.docx", Document::MainOnly{});
+  docx_io::set_image_source(src);
+  auto rich = docx_io::cell_paragraphs(src.body, src.rels);
+  Document tgt(make_docx(dir, "tgt.docx", "<w:tbl><w:tr><w:tc>" + para("x") + "</w:tc></w:tr></w:tbl>"));
+  docx_io::set_cell_rich(iter(tgt.body, "w:tc")[0], rich);
+  tgt.save(dir + "/carried.docx");
+  auto out = stored_bytes(dir + "/carried.docx");
+  EXPECT_EQ(out.at("word/media/qvimg1.png"), in.at("word/media/p.png"));
+  Document back(dir + "/carried.docx");
+  EXPECT_EQ(*back.part("word/media/qvimg1.png"), pic);
+  EXPECT_EQ(back.rels.at(iter(back.body, "a:blip")[0].attribute("r:embed").value()), "media/qvimg1.png");
+}
+
+TEST(Package, DamagedSourcePictureIsNotCarried) {
+  auto dir = test::temp_dir();
+  const std::string pic = compressible(100000);
+  const std::string rels =
+      std::string("<?xml version=\"1.0\"?><Relationships xmlns=\"") + xml::NS_PKG_REL +
+      "\"><Relationship Id=\"rIdP\" Type=\"" + REL_IMAGE + "\" Target=\"media/p.png\"/></Relationships>";
+  const std::string doc_xml = std::string("<w:document ") + test::kWordNs +
+                              "><w:body><w:p><w:r><w:drawing><a:blip r:embed=\"rIdP\"/></w:drawing></w:r></w:p>"
+                              "</w:body></w:document>";
+  write_zip_level1(dir + "/src.docx",
+                   {{"word/document.xml", doc_xml}, {"word/_rels/document.xml.rels", rels}, {"word/media/p.png", pic}});
+  // Flip bytes in the middle of the picture's compressed stream.
+  std::string bytes = *fs::try_read_file(dir + "/src.docx");
+  const std::string stream = stored_bytes(dir + "/src.docx").at("word/media/p.png");
+  size_t at = bytes.find(stream.substr(stream.size() / 2, 64));
+  ASSERT_NE(at, std::string::npos);
+  for (size_t i = 0; i < 16; ++i) bytes[at + i] = static_cast<char>(~bytes[at + i]);
+  std::ofstream(dir + "/src.docx", std::ios::binary | std::ios::trunc) << bytes;
+
+  Document src(dir + "/src.docx", Document::MainOnly{});
+  docx_io::set_image_source(src);
+  auto rich = docx_io::cell_paragraphs(src.body, src.rels);
+  Document tgt(make_docx(dir, "tgt.docx", "<w:tbl><w:tr><w:tc>" + para("x") + "</w:tc></w:tr></w:tbl>"));
+  docx_io::set_cell_rich(iter(tgt.body, "w:tc")[0], rich);
+  tgt.save(dir + "/out.docx");
+  for (const auto& [name, data] : read_zip(dir + "/out.docx")) EXPECT_NE(name.rfind("word/media/", 0), 0u) << name;
 }
 
 TEST(Elements, AccessOperations) {

@@ -30,7 +30,11 @@ std::set<std::string> listing(const std::string& dir) {
 int current_year() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   return local.tm_year + 1900;
 }
 
@@ -77,7 +81,8 @@ TEST(HostConversion, ChambersCarryForwardWithChecklistAndUniqueNames) {
   EXPECT_EQ(strings(first["summary"]),
             (std::vector<std::string>{"Firm: Kestrel Whitlow Sp.k.", "Department: Banking & Finance", "Heads: 2",
                                       "Clients (publishable / confidential): 4 / 2",
-                                      "Matters (publishable / confidential): 4 / 2"}));
+                                      "Matters (publishable / confidential): 4 / 2",
+                                      "Checked: 115 answers read back from the output, all present"}));
   // The checklist comes first and whole; the writer's own lines may follow it.
   const auto expected = chambers_checklist(current_year());
   const auto warnings = strings(first["warnings"]);

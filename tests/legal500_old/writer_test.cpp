@@ -256,7 +256,7 @@ TEST(OldWriter, PressItemsKeepTheirCitationAroundTheLink) {
   EXPECT_EQ(docx_io::text_of(ps[2].child("w:hyperlink")), "Deal of the year");
   EXPECT_EQ(docx_io::para_text_with_breaks(ps[3]), "Elsewhere  Law Weekly, 3 May");
   std::string rid = ps[2].child("w:hyperlink").attribute("r:id").value();
-  EXPECT_NE(doc->parts.at(docx_io::MAIN_RELS).find("Id=\"" + rid + "\""), std::string::npos);
+  EXPECT_NE(doc->part(docx_io::MAIN_RELS)->find("Id=\"" + rid + "\""), std::string::npos);
 }
 
 TEST(OldWriter, MissedFieldsAreCountedPerLabel) {

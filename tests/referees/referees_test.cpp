@@ -160,6 +160,7 @@ TEST(Writing, FillsRowsDirectlyBelowTheHeader) {
   std::vector<std::string> old_rows = {text_row(3, header)};
   for (int i = 1; i <= 5; ++i)
     old_rows.push_back(text_row(3 + i, {"Old", "First" + std::to_string(i), "Last" + std::to_string(i), "Old job"}));
+  old_rows.push_back(text_row(12, {"", "", "", "Return by 1 March"}));  // a note under the table
   std::string tgt = make_xlsx(dir, "tgt.xlsx", {{"Referees", sheet_data(old_rows)}});
 
   Workbook s(src);
@@ -170,12 +171,13 @@ TEST(Writing, FillsRowsDirectlyBelowTheHeader) {
   EXPECT_EQ(referees::write(t, refs), 3);
   std::map<long long, std::map<long, std::string>> got;
   for (auto& r : t.rows("Referees")) got[r.num] = r.cells;
-  EXPECT_EQ(got[4], (std::map<long, std::string>{{0, "Ms"}, {1, "Ann"}, {2, "One"}, {3, "Old job"}}));
-  EXPECT_EQ(got[5], (std::map<long, std::string>{{0, "Mr"}, {1, "Ben"}, {2, "Two"}, {3, "Old job"},
-                                                {7, "ben@two.example"}}));
-  EXPECT_EQ(got[6], (std::map<long, std::string>{{0, "Dr"}, {1, "Cy"}, {2, "Three"}, {3, "Old job"}}));
-  EXPECT_EQ(got[7].at(1), "First4");  // rows below the last referee keep what they held
-  EXPECT_EQ(got[8].at(1), "First5");
+  // Old referees leave nothing behind: not beside the new values, not in the rows below.
+  EXPECT_EQ(got[4], (std::map<long, std::string>{{0, "Ms"}, {1, "Ann"}, {2, "One"}}));
+  EXPECT_EQ(got[5], (std::map<long, std::string>{{0, "Mr"}, {1, "Ben"}, {2, "Two"}, {7, "ben@two.example"}}));
+  EXPECT_EQ(got[6], (std::map<long, std::string>{{0, "Dr"}, {1, "Cy"}, {2, "Three"}}));
+  EXPECT_TRUE(got[7].empty());
+  EXPECT_TRUE(got[8].empty());
+  EXPECT_EQ(got[12], (std::map<long, std::string>{{3, "Return by 1 March"}}));
 
   Workbook no_header(make_xlsx(dir, "n.xlsx", {{"S", sheet_data({text_row(1, {"nothing"})})}}));
   EXPECT_EQ(referees::write(no_header, refs), 0);
@@ -207,7 +209,8 @@ TEST(Convert, ChambersToLegal500ReportsDroppedFieldsThenSteps) {
   EXPECT_EQ(rec.direction, "Chambers referees  →  Legal 500 referees");
   EXPECT_EQ(rec.source_format, "chambers_ref");
   EXPECT_EQ(rec.target_format, "legal500_ref");
-  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 1"}));
+  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 1",
+                                              "Checked: 3 answers read back from the output, all present"}));
   EXPECT_EQ(rec.warnings,
             (std::vector<std::string>{
                 "Legal 500 referees have fewer columns — these Chambers fields were not transferred: address, "
@@ -221,6 +224,24 @@ TEST(Convert, ChambersToLegal500ReportsDroppedFieldsThenSteps) {
   EXPECT_EQ(refs[0], (Referee{{"title", "Ms"}, {"first_name", "Harriet"}, {"surname", "Vale"}}));
 }
 
+TEST(Convert, SaysHowManyRefereesOfTheTargetWereReplaced) {
+  std::string dir = temp_dir();
+  std::string src = l500_sheet(dir, "src.xlsx", {text_row(4, {"Ms", "Ann", "New"}), text_row(5, {"Mr", "Ben", "New"})});
+  std::string tgt = l500_sheet(dir, "tgt.xlsx", {text_row(4, {"Dr", "Old", "One"}), text_row(5, {"Dr", "Old", "Two"}),
+                                                 text_row(6, {"Dr", "Old", "Three"})});
+  EXPECT_EQ(referees::count_referees_path(tgt), 3u);
+  EXPECT_EQ(referees::count_referees_path(dir + "/missing.xlsx"), std::nullopt);
+  std::string out = dir + "/out.xlsx";
+  auto rec = referees::convert_referees(src, tgt, out);
+  ASSERT_GE(rec.summary.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(rec.summary.begin(), rec.summary.begin() + 2),
+            (std::vector<std::string>{"Referees transferred: 2", "Referees the target already listed, replaced: 3"}));
+  Workbook back(out);
+  auto refs = referees::read(back);
+  ASSERT_EQ(refs.size(), 2u);
+  EXPECT_EQ(refs[1].at("first_name"), "Ben");
+}
+
 TEST(Convert, Legal500ToChambersAlwaysNotesExtraColumns) {
   std::string dir = temp_dir();
   std::string tgt = chambers_sheet(dir, "tgt.xlsx", {});
@@ -232,7 +253,8 @@ TEST(Convert, Legal500ToChambersAlwaysNotesExtraColumns) {
   EXPECT_EQ(rec.direction, "Legal 500 referees  →  Chambers referees");
   EXPECT_EQ(rec.warnings, (std::vector<std::string>{extra}));
   rec = referees::convert_referees(l500_sheet(dir, "empty.xlsx", {}), tgt, dir + "/b.xlsx");
-  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 0"}));
+  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 0",
+                                              "Checked: 0 answers read back from the output, all present"}));
   EXPECT_EQ(rec.warnings, (std::vector<std::string>{"WARNING: no referees found in the source spreadsheet.", extra}));
 }
 
@@ -241,7 +263,8 @@ TEST(Convert, CarryForwardOfEmptySheetStillSaves) {
   std::string out = dir + "/out.xlsx";
   auto rec = referees::convert_referees(chambers_sheet(dir, "last.xlsx", {}), chambers_sheet(dir, "new.xlsx", {}), out);
   EXPECT_EQ(rec.direction, "Chambers referees → Chambers referees (carry-forward / new year)");
-  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 0"}));
+  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 0",
+                                              "Checked: 0 answers read back from the output, all present"}));
   EXPECT_EQ(rec.warnings,
             (std::vector<std::string>{
                 "CARRY-FORWARD: 0 referees copied from last year's spreadsheet into the new one (same format). Check "
@@ -317,6 +340,7 @@ TEST(Convert, NumbersBecomeTextCells) {
   std::string src = chambers_sheet(dir, "src.xlsx", {row});
   std::string out = dir + "/out.xlsx";
   referees::convert_referees(src, chambers_sheet(dir, "tgt.xlsx", {}), out);
+  if (!qv::test::host_tools_available()) GTEST_SKIP() << "python3 is not available here";
   std::string log;
   ASSERT_TRUE(run_python("import openpyxl\n"
                          "ws = openpyxl.load_workbook(r'''" + out + "''')['Referees']\n"
@@ -339,16 +363,19 @@ TEST(Samples, EveryDirectionOpensElsewhere) {
   std::string to_l500 = dir + "/to_l500.xlsx";
   auto rec = referees::convert_referees(samples + "chambers_referees.xlsx", samples + "legal500_referees_blank.xlsx",
                                         to_l500);
-  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 5"}));
+  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 5",
+                                              "Checked: 40 answers read back from the output, all present"}));
   ASSERT_EQ(rec.warnings.size(), 2u);
   EXPECT_EQ(rec.warnings[0],
             "Legal 500 referees have fewer columns — these Chambers fields were not transferred: address, town, "
             "postcode, telephone, referring lawyer(s), client/non-client, work-highlight flag, also-referee-for.");
   std::string to_ch = dir + "/to_chambers.xlsx";
   rec = referees::convert_referees(samples + "legal500_referees.xlsx", samples + "chambers_referees_blank.xlsx", to_ch);
-  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 3"}));
+  EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 3",
+                                              "Checked: 24 answers read back from the output, all present"}));
 
   // An independent reader sees the referees, the instruction sheet and the drop-downs.
+  if (!qv::test::host_tools_available()) GTEST_SKIP() << "python3 is not available here";
   std::string log;
   ASSERT_TRUE(run_python("import openpyxl\n"
                          "wb = openpyxl.load_workbook(r'''" + to_l500 + "''')\n"

@@ -17,7 +17,20 @@ bool office_available() {
   return false;
 }
 
+bool host_tools_available() {
+#ifdef _WIN32
+  return false;
+#else
+  return true;  // scripts/lib.sh installs them; a missing one should fail, not skip
+#endif
+}
+
 bool office_opens(const std::string& path, std::string* error) {
+#ifdef _WIN32
+  (void)path;
+  if (error) *error = "LibreOffice is not run on Windows";
+  return false;
+#else
   std::string out = temp_dir();
   // A private profile per call, so parallel tests do not fight over one.
   std::string cmd = "soffice -env:UserInstallation=file://" + out + "/profile --headless --convert-to pdf --outdir '" +
@@ -32,6 +45,7 @@ bool office_opens(const std::string& path, std::string* error) {
   bool ok = stdfs::exists(pdf) && stdfs::file_size(pdf) > 0;
   if (!ok && error) *error = log;
   return ok;
+#endif
 }
 
 std::vector<std::string> office_resave(const std::vector<std::string>& paths, const std::string& out_dir) {

@@ -37,7 +37,13 @@ std::string temp_dir() {
   static int n = 0;
   auto p = stdfs::path(root().path) / std::to_string(++n);
   stdfs::create_directories(p);
+#ifdef _WIN32
+  // Spelt with '/', as the tests join names onto it that way.
+  auto g = p.generic_u8string();
+  return std::string(g.begin(), g.end());
+#else
   return p.string();
+#endif
 }
 
 void write_zip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {

@@ -1,3 +1,4 @@
+#include "support/office.h"
 #include "support/support.h"
 #include "util/fs.h"
 #include "util/zip.h"
@@ -36,6 +37,7 @@ TEST(Zip, TruncatedAndDuplicateArchivesAreDamaged) {
   EXPECT_THROW(zip::read_all(dir + "/cut.zip"), zip::ZipError);
   EXPECT_FALSE(zip::has_entry(dir + "/cut.zip", "b"));
   // Duplicate names and encrypted entries, made with the usual tools.
+  if (!qv::test::host_tools_available()) GTEST_SKIP() << "python3 and zip are not available here";
   std::string cmd = "cd '" + dir +
                     "' && python3 -W ignore -c \"import zipfile; z=zipfile.ZipFile('dup.zip','w'); "
                     "z.writestr('a','1'); z.writestr('a','2'); z.close()\" && echo secret > s.txt && "
@@ -73,5 +75,6 @@ TEST(Zip, DeflatedWhileProducedReadsBackAndTests) {
   EXPECT_TRUE(back[1].data == text);
   EXPECT_EQ(back[2].data, "");
   EXPECT_EQ(back[0].data, "plain");
+  if (!qv::test::host_tools_available()) GTEST_SKIP() << "unzip is not available here";
   EXPECT_EQ(std::system(("unzip -tqq '" + dir + "/out.zip'").c_str()), 0);
 }

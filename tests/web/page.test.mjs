@@ -44,7 +44,13 @@ function stubHost({ replies, gate }) {
       window.__calls.push({ method, args });
       const list = replies[method] || [];
       let reply = list.length > 1 ? list.shift() : list[0];
-      if (reply === undefined) reply = method === "bootstrap" ? { version: "1.0.0" } : null;
+      // Unless told otherwise: the output is fine as typed, the pair raises nothing.
+      const defaults = {
+        bootstrap: { version: "1.0.0" },
+        check_output: { output: args[2] || "/home/ada/Submissions/result.docx", exists: false, confirmed: false },
+        check_pair: { same: false, source_empty: false, target_used: null, swap: false, refusal: null },
+      };
+      if (reply === undefined) reply = defaults[method] ?? null;
       if (reply && reply.reject) return Promise.reject(new Error(reply.reject));
       if (gate === method) return new Promise((resolve) => { window.__open = () => resolve(reply); });
       return Promise.resolve(reply);
@@ -106,7 +112,7 @@ test("labels the chosen files, flags unknown ones and suggests the output", asyn
   await page.click("#target-pick");
   await page.waitForFunction((s) => document.querySelector("#output").value === s, SUGGESTED);
   assert.equal(await page.textContent("#target-zone .badge"), "Legal 500");
-  assert.deepEqual(await calls(page, "suggest_output"), [[TARGET.path]]);
+  assert.deepEqual(await calls(page, "suggest_output"), [[TARGET.path, SOURCE.path]]);
   assert.equal(await page.isDisabled("#convert"), false);
   await page.close();
 });
@@ -163,7 +169,8 @@ test("the ranked dialog shows each tier and sends Y, N or blank", async () => {
   await dialog.locator('input[name="ranked-2"][value="N"]').check();
   await page.click("#ranked-dialog button[value=ok]");
   await page.locator("#report").waitFor({ state: "visible" });
-  assert.deepEqual(await calls(page, "convert"), [[TARGET.path, SOURCE.path, "", null, ["Y", "", "N"]]]);
+  assert.deepEqual(await calls(page, "convert"),
+                   [[TARGET.path, SOURCE.path, "/home/ada/Submissions/result.docx", null, ["Y", "", "N"]]]);
   await page.close();
 });
 
@@ -276,5 +283,212 @@ test("a dropped file is sent with its name and content", async () => {
   assert.equal(which, "source");
   assert.equal(name, "Chambers 2025.docx");
   assert.match(data, /^data:.*;base64,UEsDBA==$/);
+  await page.close();
+});
+
+const visible = (page, sel) => page.isVisible(sel);
+const idle = (page) => page.waitForFunction(() => !document.body.classList.contains("is-busy"));
+// The focused element is a visible control, not the page itself.
+const focusIsOnAControl = (page) => page.evaluate(() => {
+  const el = document.activeElement;
+  return !!el && el !== document.body && el.offsetParent !== null && !el.disabled;
+});
+
+test("the output is checked before anything is asked; an existing file is replaced only when confirmed", async () => {
+  const prepare = { needs: "tiers", direction: "Chambers → Legal 500", target_used: null, lawyers: ["Ada Byrne"] };
+  const cases = [
+    { reply: { error: "Quorvane cannot write to the folder “/srv/ro”. Choose another folder with Save as…." },
+      dialog: null, prepared: false, focus: "save-as" },
+    { reply: { output: MINE, exists: true, confirmed: false }, dialog: "cancel", prepared: false, focus: "output" },
+    { reply: { output: MINE, exists: true, confirmed: false }, dialog: "ok", prepared: true },
+    { reply: { output: MINE, exists: true, confirmed: true }, dialog: null, prepared: true },  // Save as… asked already
+  ];
+  for (const c of cases) {
+    const page = await openPage({ pick_file: [SOURCE, TARGET], suggest_output: [SUGGESTED], check_output: [c.reply],
+                                  prepare: [prepare], convert: [{ ...REPORT, output: MINE }] });
+    await chooseBoth(page);
+    await page.fill("#output", "Banking 2026");
+    await page.click("#convert");
+    if (c.dialog) {
+      await page.locator("#replace-dialog").waitFor({ state: "visible" });
+      assert.equal(await page.evaluate(() => document.activeElement.value), "cancel", "Cancel starts focused");
+      await page.click(`#replace-dialog button[value=${c.dialog}]`);
+    }
+    if (c.prepared) {
+      await page.locator("#tiers-dialog").waitFor({ state: "visible" });
+      await page.click("#tiers-dialog button[value=ok]");
+      await page.locator("#report").waitFor({ state: "visible" });
+      assert.deepEqual((await calls(page, "convert"))[0].slice(0, 3), [SOURCE.path, TARGET.path, MINE]);
+      assert.equal(await page.inputValue("#output"), MINE, "the name the user chose stays after the run");
+    } else {
+      await page.waitForFunction(() => !document.querySelector("#message").classList.contains("hidden"));
+      await idle(page);
+      assert.equal((await calls(page, "prepare")).length, 0, JSON.stringify(c.reply));
+      assert.equal(await page.evaluate(() => document.activeElement.id), c.focus);
+    }
+    assert.deepEqual((await calls(page, "check_output"))[0], [SOURCE.path, TARGET.path, "Banking 2026"]);
+    await page.close();
+  }
+});
+
+test("a blank source and a filled target are offered a swap when picked; an empty source is never Done", async () => {
+  const used = ["submitted by: Harrowgate Lisle", "2 lawyers"];
+  const page = await openPage({
+    pick_file: [TARGET_BLANK_AS_SOURCE(), FILLED_AS_TARGET()], suggest_output: [SUGGESTED],
+    check_pair: [{ same: false, source_empty: true, target_used: used, swap: true, refusal: null },
+                 { same: false, source_empty: false, target_used: null, swap: false, refusal: null },
+                 { same: false, source_empty: true, target_used: null, swap: false, refusal: null }],
+    prepare: [{ needs: null, direction: "Chambers  →  Legal 500", target_used: null, source_empty: true }],
+    convert: [{ ...REPORT, warnings: ["WARNING: the source file looks EMPTY (no firm name and no matters)."] }],
+  });
+  await chooseBoth(page);
+  assert.equal(await visible(page, "#pair-note"), true);
+  assert.match(await page.textContent("#pair-note"), /wrong way round.*Harrowgate Lisle/);
+  await page.click("#swap");
+  await page.waitForFunction(() => document.querySelector("#source-zone .fname").textContent === "filled.docx");
+  assert.equal(await page.textContent("#target-zone .fname"), "blank.docx");
+  assert.equal(await visible(page, "#pair-note"), false);
+  assert.equal((await calls(page, "check_pair")).length, 2, "the swapped pair is checked again");
+
+  // An empty source found when converting (say, a legacy file): asked, Cancel first; never "Done."
+  await page.click("#source-pick");
+  await idle(page);
+  assert.match(await page.textContent("#pair-note"), /source looks empty/);
+  await page.click("#convert");
+  await page.locator("#empty-dialog").waitFor({ state: "visible" });
+  assert.equal(await page.evaluate(() => document.activeElement.value), "cancel");
+  assert.equal(await visible(page, "#empty-swap"), false, "nothing filled to swap with");
+  await page.click("#empty-dialog button[value=ok]");
+  await page.locator("#report").waitFor({ state: "visible" });
+  assert.notEqual(await page.textContent("#status"), "Done.");
+  assert.match(await page.textContent("#report-output"), /empty source/);
+  await page.close();
+});
+function TARGET_BLANK_AS_SOURCE() { return { ...TARGET, path: "/home/ada/blank.docx", name: "blank.docx" }; }
+function FILLED_AS_TARGET() { return { ...TARGET, path: "/home/ada/filled.docx", name: "filled.docx" }; }
+
+test("Convert is disabled with the reason for an unrecognised file, the same file twice or a refused pair", async () => {
+  const unknown = { path: "/x/notes.pdf", name: "notes.pdf", fmt: null, label: "unknown" };
+  const xls = { path: "/x/old.xls", name: "old.xls", fmt: "legacy_doc", label: "Word .doc", legacy: true };
+  const refusal = "Old binary Excel (.xls) is not supported. Open the SOURCE spreadsheet in Excel and 'Save As' .xlsx (Excel Workbook), then try again.";
+  const cases = [
+    { files: [unknown, TARGET], reason: /source is not a recognised form/ },
+    { files: [SOURCE, SOURCE], reason: /same file/ },
+    { files: [xls, TARGET], pair: { same: false, refusal }, reason: /Excel.*'Save As' \.xlsx/ },
+  ];
+  for (const c of cases) {
+    const page = await openPage({ pick_file: c.files, suggest_output: [SUGGESTED], ...(c.pair ? { check_pair: [c.pair] } : {}) });
+    await chooseBoth(page);
+    assert.equal(await page.isDisabled("#convert"), true);
+    assert.match(await page.textContent("#status"), c.reason);
+    assert.equal(await page.getAttribute("#convert", "aria-describedby"), "status");
+    await page.close();
+  }
+});
+
+test("the category dialog shows what the source says, starts from it and keeps the answers", async () => {
+  const lawyers = ["Tomasz Brzeziński", "Piotr Zieliński", "Sandra Alexander"];
+  const about = [
+    { partner: "Yes", ranked: "Yes", note: "Head of department.", ranked_prev: "", suggest: "leading" },
+    { partner: "Yes", ranked: "No", note: "Acquisition finance.", ranked_prev: "", suggest: "next_gen" },
+    { partner: "No", ranked: "No", note: "Senior associate; real estate finance.", ranked_prev: "", suggest: "rising" },
+  ];
+  const prep = { needs: "tiers", direction: "Chambers → Legal 500", target_used: null, lawyers, about };
+  const page = await openPage({
+    pick_file: [SOURCE, TARGET], suggest_output: [SUGGESTED], prepare: [prep],
+    convert: [{ error: "Cannot save the output — it is open in Word (or read-only). Close it, or choose a different name, then try again." }, REPORT],
+  });
+  await chooseBoth(page);
+  const selects = page.locator("#tiers-dialog select");
+  const values = () => selects.evaluateAll((all) => all.map((s) => s.value));
+
+  await page.click("#convert");
+  await page.locator("#tiers-dialog").waitFor({ state: "visible" });
+  assert.deepEqual(await values(), ["leading", "next_gen", "rising"]);
+  assert.match(await page.locator("#tiers-dialog tbody tr").nth(2).textContent(), /Partner: No.*Senior associate/);
+  await selects.nth(0).selectOption("next_gen");
+  await page.keyboard.press("Escape");  // cancelled: the change is kept for next time
+  await idle(page);
+
+  await page.click("#convert");
+  await page.locator("#tiers-dialog").waitFor({ state: "visible" });
+  assert.deepEqual(await values(), ["next_gen", "next_gen", "rising"]);
+  await page.focus("#tiers-dialog button[value=ok]");
+  await page.keyboard.press("Enter");  // from the keyboard: the conversion fails
+  await page.waitForFunction(() => document.querySelector("#message").textContent.includes("open in Word"));
+  await idle(page);
+  // Focus is back on a control, visible, and Tab moves on to another.
+  assert.equal(await focusIsOnAControl(page), true);
+  await page.keyboard.press("Tab");
+  assert.equal(await focusIsOnAControl(page), true);
+  assert.equal(await page.evaluate(() => document.activeElement.matches(":focus-visible")), true);
+
+  await page.click("#convert");  // the failure lost nothing
+  await page.locator("#tiers-dialog").waitFor({ state: "visible" });
+  assert.deepEqual(await values(), ["next_gen", "next_gen", "rising"]);
+  await page.click("#tiers-dialog button[value=ok]");
+  await page.locator("#report").waitFor({ state: "visible" });
+  assert.deepEqual((await calls(page, "convert"))[1][3], ["next_gen", "next_gen", "rising"]);
+
+  // A file change makes the report stale: it goes.
+  await page.click("#target-pick");
+  await idle(page);
+  assert.equal(await visible(page, "#report"), false);
+  await page.close();
+});
+
+test("files dropped onto the window arrive as paths: two fill source and target by what they are", async () => {
+  const blank = TARGET_BLANK_AS_SOURCE(), filled = FILLED_AS_TARGET();
+  const page = await openPage({
+    accept_path: [blank, filled, SOURCE], suggest_output: [SUGGESTED],
+    check_pair: [{ same: false, source_empty: true, target_used: ["2 lawyers"], swap: true, refusal: null },
+                 { same: false, source_empty: false, target_used: null, swap: false, refusal: null }],
+  });
+  const drop = (paths, selector) => page.evaluate(([paths, selector]) => {
+    const r = selector ? document.querySelector(selector).getBoundingClientRect() : { left: 0, top: 0, width: 0, height: 0 };
+    window.dispatchEvent(new CustomEvent("quorvane-drop", { detail: { paths, x: r.left + r.width / 2, y: r.top + r.height / 2 } }));
+  }, [paths, selector]);
+
+  await drop([blank.path, filled.path], null);  // the blank one first: it becomes the target
+  await page.waitForFunction(() => document.querySelector("#source-zone .fname").textContent === "filled.docx");
+  assert.equal(await page.textContent("#target-zone .fname"), "blank.docx");
+  assert.deepEqual(await calls(page, "accept_path"), [["source", blank.path], ["target", filled.path]]);
+
+  await drop([SOURCE.path], "#target-zone");  // one file: the zone under the pointer
+  await page.waitForFunction(() => document.querySelector("#target-zone .fname").textContent === "Chambers 2025.docx");
+  assert.deepEqual((await calls(page, "accept_path"))[2], ["target", SOURCE.path]);
+  await page.close();
+});
+
+test("an older Word file shows its slow phase with elapsed time and a Cancel that reaches the host", async () => {
+  const legacy = { ...SOURCE, path: "/home/ada/Chambers 2024.doc", name: "Chambers 2024.doc", legacy: true };
+  const page = await openPage({ pick_file: [legacy, TARGET], suggest_output: [SUGGESTED], prepare: [{ cancelled: true }] }, "prepare");
+  await chooseBoth(page);
+  assert.equal(await visible(page, "#source-zone [data-role=legacy]"), true);
+  await page.click("#convert");
+  await page.waitForFunction(() => typeof window.__open === "function");
+  assert.match(await page.textContent("#busy-text"), /older Word file.*few minutes/);
+  assert.match(await page.textContent("#busy-elapsed"), /^0:0\d elapsed$/);
+  assert.equal(await page.evaluate(() => document.activeElement.id), "busy-cancel");
+  await page.click("#busy-cancel");
+  assert.equal((await calls(page, "cancel")).length, 1);
+  await page.evaluate(() => window.__open());
+  await page.waitForFunction(() => document.querySelector("#message").textContent.includes("cancelled"));
+  assert.equal(await visible(page, "#busy-cancel"), false);
+  await page.close();
+});
+
+test("the window's page fits a 1280×720 screen and long paths keep their ends", async () => {
+  const deep = { ...SOURCE, path: "/home/ada/Clients/Harrowgate Lisle/Directories/2026/Chambers/Banking and finance/drafts/Chambers 2025.docx" };
+  const page = await openPage({ pick_file: [deep, TARGET], suggest_output: [SUGGESTED] });
+  await page.setViewportSize({ width: 900, height: 620 });
+  await chooseBoth(page);
+  const box = await page.locator("#convert").boundingBox();
+  assert.ok(box.y + box.height <= 620, `Convert is at ${box.y}, below the fold`);
+  const folder = page.locator("#source-zone [data-role=folder]");
+  assert.equal(await folder.getAttribute("title"), deep.path.replace(/\/[^/]*$/, ""));
+  assert.equal(await folder.locator(".tail").textContent(), "/drafts");
+  const [head, tail] = await folder.evaluate((el) => [el.querySelector(".head"), el.querySelector(".tail")].map((e) => e.getBoundingClientRect().right));
+  assert.ok(tail <= (await folder.boundingBox()).x + (await folder.boundingBox()).width + 1 && head < tail);
   await page.close();
 });

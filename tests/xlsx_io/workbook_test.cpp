@@ -323,6 +323,7 @@ TEST(Save, OfficeAndOpenpyxlOpenTheResult) {
   std::string out = dir + "/out.xlsx";
   wb.save(out);
 
+  if (!qv::test::host_tools_available()) GTEST_SKIP() << "python3 is not available here";
   std::string log;
   ASSERT_TRUE(run_python("import openpyxl\n"
                          "ws = openpyxl.load_workbook(r'''" + out + "''')['Referees']\n"
