@@ -7,6 +7,7 @@
 #include "docx_io/package.h"
 #include "docx_io/settings.h"
 #include "identify/identify.h"
+#include "model/model.h"
 #include "mapping/mapping.h"
 #include "referees/referees.h"
 #include "util/fs.h"
@@ -677,8 +678,6 @@ std::string name_from_source(const model::Model& m, const std::string& target_fo
   return text::join(parts, " - ");
 }
 
-}  // namespace
-
 std::string suggested_tier(const model::Person& p) {
   // A starting point the user confirms: what the form says of the role decides.
   std::string partner = model::yesno(p.ch_partner.value_or(""));
@@ -713,6 +712,8 @@ json lawyer_facts(const model::Model& m) {
   }
   return out;
 }
+
+}  // namespace
 
 void Api::remember_folder(const std::string& file) {
   std::string folder = fs::to_utf8(fs::to_path(file).parent_path());
