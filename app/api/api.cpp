@@ -691,8 +691,6 @@ std::string suggested_tier(const model::Person& p) {
   return "leading";
 }
 
-namespace {
-
 json lawyer_facts(const model::Model& m) {
   json out = json::array();
   for (const model::Person* p : model::all_lawyers(m)) {
@@ -712,8 +710,6 @@ json lawyer_facts(const model::Model& m) {
   }
   return out;
 }
-
-}  // namespace
 
 void Api::remember_folder(const std::string& file) {
   std::string folder = fs::to_utf8(fs::to_path(file).parent_path());
