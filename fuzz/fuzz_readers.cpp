@@ -4,6 +4,7 @@
 #include "convert/detect.h"
 #include "convert/driver.h"
 #include "docx_io/package.h"
+#include "legal500/layout.h"
 #include "legal500/legal500.h"
 #include "legal500_flat/legal500_flat.h"
 #include "legal500_old/legal500_old.h"
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto c = qv::chambers::read(*src);
   auto l = qv::legal500::read(*src);
   (void)qv::legal500_flat::read(*src);
+  (void)qv::legal500::read_layout(*src);
   auto o = qv::legal500_old::read(*src);
   (void)qv::convert::target_existing_data(*doc, "chambers");
   (void)qv::chambers::template_coverage(*doc);

@@ -6,7 +6,8 @@
 #include "docx_io/element.h"
 #include "docx_io/package.h"
 #include "docx_io/settings.h"
-#include "legal500_old/legal500_old.h"
+#include "identify/identify.h"
+#include "model/model.h"
 #include "mapping/mapping.h"
 #include "referees/referees.h"
 #include "util/fs.h"
@@ -550,6 +551,7 @@ json Api::prepare(const std::string& source, const std::string& target) {
     auto tdoc = convert::open_doc(target, "TARGET");
     auto tfmt = convert::detect_format(*tdoc);
     if (!sfmt || !tfmt) return error_record("Could not recognise the file format (is it a Chambers or Legal 500 form?).");
+    convert::assert_readable_source(*sdoc);
     convert::assert_fillable_target(*tdoc, *tfmt);
     json used = optional_list(convert::target_existing_data(*tdoc, *tfmt));
     model::Model m = *sfmt == "legal500" ? convert::l500_read(*sdoc) : chambers::read(*sdoc);
@@ -895,15 +897,9 @@ json read_form(const std::string& path) {
     auto doc = convert::open_doc(path, "SOURCE");
     auto fmt = convert::detect_format(*doc);
     if (!fmt) return error_record("Could not recognise the file format (is it a Chambers or Legal 500 form?).");
-    std::string variant = "chambers";
+    std::string variant = identify::variant_id(identify::identify(*doc).variant);
     model::Model m;
     if (*fmt == "legal500") {
-      if (legal500_old::is_old_format(*doc))
-        variant = "older";
-      else if (docx_io::find_sdt_by_tag(doc->root, "input_firm_name"))
-        variant = "current";
-      else
-        variant = "flattened";
       m = convert::l500_read(*doc);
     } else {
       m = chambers::read(*doc);

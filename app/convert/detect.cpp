@@ -2,7 +2,7 @@
 
 #include "doc_convert/doc_convert.h"
 #include "docx_io/element.h"
-#include "legal500_old/legal500_old.h"
+#include "identify/identify.h"
 #include "referees/referees.h"
 #include "util/fs.h"
 #include "util/text.h"
@@ -25,14 +25,7 @@ bool has(const std::string& hay, const char* needle) { return hay.find(needle) !
 }  // namespace
 
 std::optional<std::string> detect_format(const Document& doc) {
-  using namespace docx_io;
-  if (find_sdt_by_tag(doc.root, "input_firm_name")) return "legal500";
-  if (find_sdt_by_tag(doc.root, "input_team_name")) return "legal500";
-  std::string t = text_of(doc.body);
-  if (has(t, "A1 Firm name")) return "chambers";
-  if (has(t, "Active key clients") || has(t, "Publishable matter") || has(t, "select Practice Area")) return "legal500";
-  if (doc.root.find_node([](Node n) { return std::strcmp(n.name(), "w:sdt") == 0; })) return "legal500";
-  return std::nullopt;
+  return identify::format_id(identify::identify(doc).form);
 }
 
 std::optional<std::string> unsupported_variant(const Document& doc) {
@@ -134,23 +127,28 @@ std::unique_ptr<Document> open_doc(const std::string& path, const std::string& w
                      "Word and 'Save As' .docx, then try again.");
 }
 
+void assert_readable_source(const Document& doc) {
+  if (identify::identify(doc).variant == identify::Variant::Damaged)
+    throw ConvertError(identify::resaved_message("SOURCE"));
+}
+
 void assert_fillable_target(const Document& doc, const std::string& format) {
-  using namespace docx_io;
+  using identify::Variant;
+  if (format != "legal500" && format != "chambers") return;
+  auto variant = identify::identify(doc).variant;
   if (format == "legal500") {
-    if (find_sdt_by_tag(doc.root, "input_firm_name") || find_sdt_by_tag(doc.root, "input_team_name") ||
-        legal500_old::is_old_format(doc))
-      return;
+    if (variant == Variant::Current || variant == Variant::Older) return;
+    if (variant == Variant::Untagged || variant == Variant::Damaged)
+      throw ConvertError(identify::resaved_message("TARGET"));
     throw ConvertError(
         "The TARGET is not a fillable Legal 500 submission template — it has neither the form fields (current "
         "template) nor the question tables (older template), so the result would be empty. Choose an official "
         "blank Legal 500 submission form (not a plain copy/export with everything stripped out).");
   }
-  if (format == "chambers") {
-    if (text_of(doc.body).find("A1 Firm name") != std::string::npos) return;
-    throw ConvertError(
-        "The TARGET is not the official fillable Chambers submission template, so the result would be empty. "
-        "Choose the blank Chambers submission form.");
-  }
+  if (variant == Variant::Chambers) return;
+  throw ConvertError(
+      "The TARGET is not the official fillable Chambers submission template, so the result would be empty. "
+      "Choose the blank Chambers submission form.");
 }
 
 }  // namespace qv::convert

@@ -34,6 +34,8 @@ void assert_regular_input(const std::string& path, const std::string& which);
 // A source is opened MainOnly. Throws ConvertError with the user's sentence, or Cancelled
 // when the user stopped a legacy conversion.
 std::unique_ptr<docx_io::Document> open_doc(const std::string& path, const std::string& which);
+// Refuses a source that lost too much of its form to be read safely. Throws ConvertError.
+void assert_readable_source(const docx_io::Document& doc);
 // Refuses a target that is not a fillable template of `format`. Throws ConvertError.
 void assert_fillable_target(const docx_io::Document& doc, const std::string& format);
 

@@ -9,7 +9,10 @@
 #include "docx_io/rich.h"
 #include "docx_io/settings.h"
 #include "docx_io/text.h"
+#include "identify/identify.h"
+#include "legal500/layout.h"
 #include "legal500/legal500.h"
+#include "legal500_flat/legal500_flat.h"
 #include "legal500_old/legal500_old.h"
 #include "mapping/mapping.h"
 #include "referees/referees.h"
@@ -25,14 +28,25 @@ using model::Model;
 using model::Person;
 
 model::Model l500_read(Document& doc) {
-  return legal500_old::is_old_format(doc) ? legal500_old::read(doc) : legal500::read(doc);
+  using identify::Variant;
+  switch (identify::identify(doc).variant) {
+    case Variant::Older: return legal500_old::read(doc);
+    case Variant::Flattened: return legal500_flat::read(doc);
+    case Variant::Untagged: return legal500::read_layout(doc);
+    case Variant::Damaged: throw ConvertError(identify::resaved_message("SOURCE"));
+    default: return legal500::read(doc);
+  }
 }
 
 void l500_write(Document& doc, const Model& m, std::vector<std::string>& report) {
-  if (legal500_old::is_old_format(doc))
-    legal500_old::write(doc, m, report);
-  else
-    legal500::write(doc, m, report);
+  using identify::Variant;
+  switch (identify::identify(doc).variant) {
+    case Variant::Older: legal500_old::write(doc, m, report); break;
+    // Writing by guess could land an answer on a label: a blank without its fields is refused.
+    case Variant::Untagged:
+    case Variant::Damaged: throw ConvertError(identify::resaved_message("TARGET"));
+    default: legal500::write(doc, m, report); break;
+  }
 }
 
 namespace {
@@ -111,7 +125,8 @@ std::string join_labels(const std::vector<std::string>& v) { return text::join(v
 // Missing matter fields of an older Legal 500 target, or of a Chambers target.
 std::vector<std::string> missing_fields(Document& doc, const std::string& fmt) {
   if (fmt == "chambers") return chambers::template_coverage(doc);
-  if (fmt == "legal500" && legal500_old::is_old_format(doc)) return legal500_old::matter_coverage(doc).second;
+  if (fmt == "legal500" && identify::identify(doc).variant == identify::Variant::Older)
+    return legal500_old::matter_coverage(doc).second;
   return {};
 }
 
@@ -196,6 +211,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
 
   auto src = open_doc(source_path, "SOURCE");
   std::string src_fmt = detect_or_refuse(*src, "SOURCE");
+  assert_readable_source(*src);
   auto tgt = open_doc(target_path, "TARGET");
   std::string tgt_fmt = detect_or_refuse(*tgt, "TARGET");
   assert_fillable_target(*tgt, tgt_fmt);
@@ -208,8 +224,8 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
     m = read_source(*src, src_fmt);
   }
   const TargetForm form = tgt_fmt == "chambers"                ? TargetForm::Chambers
-                          : legal500_old::is_old_format(*tgt) ? TargetForm::Legal500Old
-                                                              : TargetForm::Legal500;
+                          : identify::identify(*tgt).variant == identify::Variant::Older ? TargetForm::Legal500Old
+                                                                                          : TargetForm::Legal500;
   std::vector<std::string> hook_notes;
   if (data_hook) hook_notes = data_hook(m);
   if (auto note = stripped_fields_note()) hook_notes.push_back(*note);
@@ -283,7 +299,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
     early = mapping::unmapped_notes(m, tgt_fmt, assigned);
     if (tgt_fmt == "legal500") {
       prepare_for_legal500(m);
-      if (legal500_old::is_old_format(*tgt)) {
+      if (identify::identify(*tgt).variant == identify::Variant::Older) {
         auto missing = legal500_old::matter_coverage(*tgt).second;
         if (!missing.empty())
           written.push_back("Target-template check — these matter fields were NOT found in this template: " +

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <set>
 
 namespace qv::docx_io {
@@ -137,6 +138,16 @@ model::RichText cell_paragraphs(Node tc, const Rels& rels, KeepUrls keep_urls) {
   return out;
 }
 
+model::RichText paragraph_copies(const std::vector<Node>& paras, const Rels& rels, KeepUrls keep_urls) {
+  model::RichText out;
+  for (Node p : paras) {
+    Node copy = out.holder->append_copy(p);
+    capture(copy, rels, keep_urls);
+    out.paragraphs.push_back(copy);
+  }
+  return out;
+}
+
 model::Rich sdt_paragraphs(Node sdt, const Rels& rels, KeepUrls keep_urls) {
   Node content = sdt_content(sdt);
   if (!sdt || is_placeholder_shown(sdt) || !content) return std::nullopt;
@@ -179,7 +190,16 @@ PressLinks extract_press_links(Node container, const Rels& rels) {
   for (Node p : children(container, "w:p")) {
     std::vector<std::string> link_urls, bare_urls;
     std::string outside;
-    for (Node c = p.first_child(); c; c = c.next_sibling()) {
+    // Inline controls (an untagged answer box) hold runs and links of the paragraph.
+    std::vector<Node> inline_children;
+    std::function<void(Node)> flatten = [&](Node parent) {
+      for (Node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (is(c, "w:sdt")) flatten(sdt_content(c));
+        else inline_children.push_back(c);
+      }
+    };
+    flatten(p);
+    for (Node c : inline_children) {
       if (is(c, "w:hyperlink")) {
         std::string url = lookup(rels, c.attribute(R_ID).value());
         if (!url.empty() && !is_mail(url)) link_urls.push_back(url);

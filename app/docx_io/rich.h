@@ -33,6 +33,9 @@ void set_image_source(const Document& doc);
 
 // Cleaned copies of the cell's paragraphs (nested tables flattened in order); empty when none.
 model::RichText cell_paragraphs(Node tc, const Rels& rels = {}, KeepUrls keep_urls = KeepUrls::Link);
+// Cleaned copies of the given paragraphs, in order.
+model::RichText paragraph_copies(const std::vector<Node>& paras, const Rels& rels = {},
+                                 KeepUrls keep_urls = KeepUrls::Link);
 // Cleaned copies of the control's paragraphs; nullopt when absent, placeholder, no content or no paragraph.
 model::Rich sdt_paragraphs(Node sdt, const Rels& rels = {}, KeepUrls keep_urls = KeepUrls::Link);
 

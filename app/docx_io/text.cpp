@@ -3,6 +3,7 @@
 #include "docx_io/format.h"
 #include "util/text.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -71,6 +72,11 @@ std::vector<Node> iter_block_paragraphs(Node el) {
   for (Node c = el.first_child(); c; c = c.next_sibling()) {
     if (is(c, "w:p")) {
       out.push_back(c);
+    } else if (is(c, "w:sdt")) {
+      // A paragraph-level control holds its answer's paragraphs (Word and LibreOffice both write it).
+      for (Node p : iter_block_paragraphs(sdt_content(c))) out.push_back(p);
+    } else if (is(c, "w:customXml")) {
+      for (Node p : iter_block_paragraphs(c)) out.push_back(p);
     } else if (is(c, "w:tbl")) {
       for (Node tr : table_rows(c))
         for (Node tc : row_cells(tr))
@@ -89,7 +95,11 @@ std::string para_text_with_breaks(Node p) {
 std::string para_text_links(Node p, const Rels& rels, bool keep_urls) {
   std::string out;
   for (Node c = p.first_child(); c; c = c.next_sibling()) {
-    if (is(c, "w:hyperlink")) {
+    if (is(c, "w:sdt")) {
+      // An inline control's answer is part of the paragraph; its links render as links.
+      Node content = sdt_content(c);
+      out += para_text_links(content, rels, keep_urls);
+    } else if (is(c, "w:hyperlink")) {
       std::string display = text_of(c);
       std::string url = keep_urls ? lookup(rels, c) : std::string();
       if (is_mail(url)) url.clear();
@@ -180,6 +190,22 @@ std::optional<bool> get_checkbox(Node sdt) {
   if (!box) return std::nullopt;
   std::string_view v = box.child("w14:checked").attribute("w14:val").value();
   return v == "1" || v == "true";
+}
+
+std::optional<std::string> legacy_dropdown_value(Node scope) {
+  Node list = scope.find_node([](Node n) { return is(n, "w:ddList"); });
+  if (!list) return std::nullopt;
+  long index = 0;
+  if (Node r = list.child("w:result")) index = std::strtol(r.attribute("w:val").value(), nullptr, 10);
+  if (Node d = list.child("w:default"); d && !list.child("w:result"))
+    index = std::strtol(d.attribute("w:val").value(), nullptr, 10);
+  auto entries = children(list, "w:listEntry");
+  if (index < 0 || static_cast<size_t>(index) >= entries.size()) return std::string();
+  return std::string(entries[static_cast<size_t>(index)].attribute("w:val").value());
+}
+
+bool is_field_only_paragraph(Node p) {
+  return p.find_node([](Node n) { return is(n, "w:fldChar"); }) && text::trim(para_text_with_breaks(p)).empty();
 }
 
 std::vector<std::optional<std::string>> dropdown_values(Node sdt) {

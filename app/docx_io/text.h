@@ -48,6 +48,11 @@ std::string get_sdt_text(Node sdt);
 std::optional<bool> get_checkbox(Node sdt);
 // The w:value of each drop-down item, in order (nullopt for an item without one).
 std::vector<std::optional<std::string>> dropdown_values(Node sdt);
+// The entry a legacy drop-down form field (FORMDROPDOWN, as a .doc round trip leaves a
+// list control) shows, for the first such field under `scope`; nullopt when there is none.
+std::optional<std::string> legacy_dropdown_value(Node scope);
+// The paragraph shows no text and only carries a legacy form field's machinery.
+bool is_field_only_paragraph(Node p);
 
 // ---- writing
 

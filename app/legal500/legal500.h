@@ -10,7 +10,7 @@
 
 namespace qv::legal500 {
 
-// Hands a document without its key control to the flattened reader.
+// Reads the tagged current form; which reader a document needs is decided by the caller.
 model::Model read(docx_io::Document& doc);
 // Fills the form in place; appends a line to `report` for a practice area the list lacks.
 void write(docx_io::Document& doc, const model::Model& m, std::vector<std::string>& report);

@@ -1,7 +1,7 @@
 // Reads a filled current-form Legal 500 submission into the canonical model.
 #include "legal500/grammar.h"
 #include "legal500/legal500.h"
-#include "legal500_flat/legal500_flat.h"
+#include "legal500/layout.h"
 
 #include "docx_io/element.h"
 #include "docx_io/repsec.h"
@@ -32,9 +32,8 @@ class Scope {
   const docx_io::SdtIndex* index_ = nullptr;
 };
 
-std::string val(const Scope& scope, const std::string& tag) {
-  return model::clean(docx_io::get_sdt_text(scope.sdt(tag)));
-}
+// A control that lost its placeholder flag still shows the form's wording, not an answer.
+std::string val(const Scope& scope, const std::string& tag) { return answer(docx_io::get_sdt_text(scope.sdt(tag))); }
 
 // The first candidate with a control wins, even when that control is empty.
 Node first_control(const Scope& scope, const std::vector<std::string>& tags) {
@@ -45,7 +44,7 @@ Node first_control(const Scope& scope, const std::vector<std::string>& tags) {
 }
 
 std::string val_any(const Scope& scope, const std::vector<std::string>& tags) {
-  return model::clean(docx_io::get_sdt_text(first_control(scope, tags)));
+  return answer(docx_io::get_sdt_text(first_control(scope, tags)));
 }
 
 Node first_row(Node item) {
@@ -55,7 +54,7 @@ Node first_row(Node item) {
 
 std::vector<std::string> row_values(Node row) {
   std::vector<std::string> out;
-  for (auto cell : docx_io::row_cells(row)) out.push_back(model::clean(docx_io::cell_text(cell)));
+  for (auto cell : docx_io::row_cells(row)) out.push_back(answer(docx_io::cell_text(cell)));
   return out;
 }
 
@@ -124,9 +123,9 @@ std::vector<model::Matter> read_matters(const docx_io::SdtIndex& doc, const char
     auto desc = docx_io::find_sdt_by_tag(item, t.description);
     if (desc && !docx_io::is_placeholder_shown(desc)) {
       auto split = docx_io::extract_press_links(docx_io::sdt_content(desc), rels);
-      m.description = model::clean(docx_io::paragraphs_text(split.narrative.paragraphs));
-      if (!split.narrative.empty()) m.description_rich = std::move(split.narrative);
-      if (!split.links.empty()) m.other_info = text::join(split.links, "\n");
+      m.description = answer(docx_io::paragraphs_text(split.narrative.paragraphs));
+      if (!m.description.empty() && !split.narrative.empty()) m.description_rich = std::move(split.narrative);
+      if (!m.description.empty() && !split.links.empty()) m.other_info = text::join(split.links, "\n");
     } else {
       m.description = val(item, t.description);
     }
@@ -161,6 +160,13 @@ const std::vector<std::string>& slot_tags(const SlotMap& slot, std::string_view 
   return none;
 }
 
+// A rich answer: its paragraphs, and their text one paragraph a line; nothing for the form's wording.
+void rich_value(Node control, const Rels& rels, std::string& plain, model::Rich& rich) {
+  rich = docx_io::sdt_paragraphs(control, rels);
+  plain = rich ? answer(docx_io::paragraphs_text(rich->paragraphs)) : answer(docx_io::get_sdt_text(control));
+  if (plain.empty()) rich.reset();
+}
+
 model::Person person_read(const Scope& scope, const SlotMap& slot, const Rels& rels) {
   model::Person p;
   for (const auto& f : slot) {
@@ -171,7 +177,7 @@ model::Person person_read(const Scope& scope, const SlotMap& slot, const Rels& r
     else if (f.field == "supporting") p.supporting = v;
   }
   if (!p.name.empty()) {
-    if (auto c = first_control(scope, slot_tags(slot, "supporting"))) p.supporting_rich = docx_io::sdt_paragraphs(c, rels);
+    if (auto c = first_control(scope, slot_tags(slot, "supporting"))) rich_value(c, rels, p.supporting, p.supporting_rich);
   }
   return p;
 }
@@ -217,7 +223,6 @@ model::Model read(docx_io::Document& doc) {
   const Rels& rels = doc.rels;
   // The tree is only read from here on: one walk serves every lookup by tag.
   const docx_io::SdtIndex root(doc.root);
-  if (!root.first(TAG_FIRM_NAME)) return legal500_flat::read(doc);
 
   auto m = model::blank_canonical();
   m.firm.name = val(root, TAG_FIRM_NAME);
@@ -236,8 +241,7 @@ model::Model read(docx_io::Document& doc) {
   d.num_partners = val(root, TAG_NUM_PARTNERS);
   d.num_other = val(root, TAG_NUM_NON_PARTNERS);
   auto rich_field = [&](const char* tag, std::string& plain, model::Rich& rich) {
-    plain = val(root, tag);
-    rich = docx_io::sdt_paragraphs(root.first(tag), rels);
+    rich_value(root.first(tag), rels, plain, rich);
   };
   rich_field(TAG_DIFFERENTIATOR, d.best_known_for, d.best_known_for_rich);
   rich_field(TAG_INITIATIVES, d.initiatives_innovation, d.initiatives_innovation_rich);

@@ -14,9 +14,27 @@
 namespace qv::legal500_flat {
 
 namespace dep = legal500_old::dep;
-using model::clean;
 
 namespace {
+
+// The flattened form's own labels and column headers: an answer cell that still reads
+// as one of them holds no answer. Compared lower-cased with white space collapsed.
+const char* const kWording[] = {
+    "name", "location", "ranked in the previous edition?", "supporting information", "name of client",
+    "industry sector", "matter description", "deal value", "was it cross-border?", "jurisdiction(s) involved",
+    "lead partner(s)", "other key team members", "other firms advising", "firm name", "role details", "advising",
+    "office", "practice area", "start date", "end date", "job title", "email", "phone", "new client?",
+    "number of partners", "number of other lawyers", "team or department name",
+};
+
+// A cleaned answer; placeholders and the form's own labels read as "".
+std::string clean(std::string_view value) {
+  std::string v = model::clean(value);
+  std::string n = text::trim(text::collapse_ws(text::lower(v)));
+  for (const char* w : kWording)
+    if (n == w) return {};
+  return v;
+}
 
 const Rels& or_empty(const Rels* rels) {
   static const Rels none;

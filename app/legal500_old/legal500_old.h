@@ -10,9 +10,6 @@
 
 namespace qv::legal500_old {
 
-// True for the older form: no key controls, and one of its question labels in the body.
-bool is_old_format(const docx_io::Document& doc);
-
 model::Model read(docx_io::Document& doc);
 void write(docx_io::Document& doc, const model::Model& m, std::vector<std::string>& report);
 // (found labels, missing labels) of the matter fields in a target.

@@ -5,6 +5,8 @@
 #include "model/model.h"
 #include "util/text.h"
 
+#include <set>
+
 namespace qv::legal500_old {
 
 namespace {
@@ -35,9 +37,48 @@ Node cell(Node table, size_t r, size_t c) {
 
 std::string first_cell_text(Node table) { return docx_io::cell_text(cell(table, 0, 0)); }
 
+namespace {
+
+// The older form's own wording: labels, column headers, placeholders, guidance. Compared
+// after norm(), so letter case, white space and punctuation do not matter.
+const char* const kWording[] = {
+    // answer labels of the lawyer blocks and list tables
+    "name", "location", "ranked in the previous edition y n", "ranked in the previous edition",
+    "supporting information", "supporting information why this lawyer stands out key work this year", "job title",
+    "email", "phone", "client name", "new client yes no", "new client", "name english", "position", "joined left",
+    "firm joined from left for", "date", "office", "practice area", "firm name", "role details", "advising",
+    "end date", "end date or current status", "jurisdictions involved one per row", "was it cross border",
+    // placeholders
+    "choose an item", "click or tap here to enter text", "click here to enter text", "enter text here",
+    "select practice area", "select practice area here",
+};
+
+const std::set<std::string>& wording() {
+  static const std::set<std::string> all = [] {
+    std::set<std::string> s;
+    for (const char* w : kWording) s.insert(norm(w));
+    for (const auto& [key, labels] : matter_fields())
+      for (const auto& l : labels) s.insert(norm(l));
+    return s;
+  }();
+  return all;
+}
+
+}  // namespace
+
+bool is_wording(const std::string& text) {
+  std::string n = norm(text);
+  return !n.empty() && wording().count(n) > 0;
+}
+
+std::string answer(const std::string& raw) {
+  std::string v = model::clean(raw);
+  return is_wording(v) ? std::string() : v;
+}
+
 std::string get(Node table, size_t r, size_t c) {
   Node tc = cell(table, r, c);
-  return tc ? model::clean(docx_io::cell_text(tc)) : "";
+  return tc ? answer(docx_io::cell_text(tc)) : "";
 }
 
 Node table_after_label(const docx_io::Document& doc, const std::string& label) {
@@ -144,11 +185,15 @@ int mrow(Node table, const std::string& key) {
 
 std::string get_textbox(Node p) {
   if (!p) return "";
-  auto boxes = docx_io::iter(p, "w:txbxContent");
-  if (boxes.empty()) return "";
-  std::vector<std::string> parts;
-  for (Node q : docx_io::children(boxes.front(), "w:p")) parts.push_back(docx_io::text_of(q));
-  return text::trim(text::join(parts, " "));
+  // The first box that holds text: after a round trip through another program an empty
+  // box can come first.
+  for (Node box : docx_io::iter(p, "w:txbxContent")) {
+    std::vector<std::string> parts;
+    for (Node q : docx_io::children(box, "w:p")) parts.push_back(docx_io::text_of(q));
+    std::string t = text::trim(text::join(parts, " "));
+    if (!t.empty()) return t;
+  }
+  return "";
 }
 
 }  // namespace qv::legal500_old

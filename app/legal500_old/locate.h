@@ -22,7 +22,11 @@ std::vector<Node> rows(Node table);
 std::vector<Node> cells(Node row);
 std::string first_cell_text(Node table);
 Node cell(Node table, size_t row, size_t cell);
-// Cleaned text of a cell; "" when it is missing.
+// The text is the older form's own wording (a label, placeholder or column header).
+bool is_wording(const std::string& text);
+// A cleaned answer, or "" for the form's own wording.
+std::string answer(const std::string& raw);
+// Cleaned answer in a cell; "" when it is missing or holds the form's wording.
 std::string get(Node table, size_t row, size_t cell);
 
 Node table_after_label(const docx_io::Document& doc, const std::string& label);

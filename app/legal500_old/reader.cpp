@@ -27,6 +27,16 @@ void read_free_text(const docx_io::Document& doc, const std::string& label, cons
   rich = dep::cell_rich(tc, doc.rels);
 }
 
+// The list answer after a .doc round trip: a legacy drop-down field, or plain text after the label.
+std::string practice_in_paragraph(const docx_io::Document& doc) {
+  Node p = para_with(doc, "Practice area:");
+  if (!p) return "";
+  if (auto v = docx_io::legacy_dropdown_value(p)) return answer(*v);
+  std::string t = ptext(p);
+  auto pos = t.find(':');
+  return pos == std::string::npos ? "" : answer(t.substr(pos + 1));
+}
+
 }  // namespace
 
 std::vector<model::Client> read_clients(const docx_io::Document& doc, const std::string& label) {
@@ -174,6 +184,7 @@ model::Model read(docx_io::Document& doc) {
   auto [control, box] = practice_target(doc);
   if (control && !docx_io::is_placeholder_shown(control)) m.firm.practice_area = clean(docx_io::get_sdt_text(control));
   if (m.firm.practice_area.empty() && box) m.firm.practice_area = clean(get_textbox(box));
+  if (m.firm.practice_area.empty()) m.firm.practice_area = practice_in_paragraph(doc);
   if (Node p = para_with(doc, "Country")) m.firm.jurisdiction = clean(get_textbox(p));
 
   auto& d = m.department;

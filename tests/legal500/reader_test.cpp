@@ -14,12 +14,25 @@ using namespace test::l500;
 
 const char* kFirm = "input_firm_name";
 
-TEST(Legal500Read, WithoutTheFirmNameControlTheFlattenedReaderAnswers) {
+TEST(Legal500Read, WithoutTheFirmNameControlTheOtherControlsAreStillRead) {
   auto doc = open(ctrl("input_team_name", "Banking") + ctrl("input_country", "Norway"));
   auto m = read(*doc);
-  // The flattened reader reads copies without controls; it does not use the team control.
+  EXPECT_EQ(m.department.name, "Banking");
+  EXPECT_EQ(m.firm.jurisdiction, "Norway");
+}
+
+// A control that lost its placeholder flag still shows the form's wording: that is no answer.
+TEST(Legal500Read, TheFormsOwnWordingIsNeverAnAnswer) {
+  auto unflagged = [](const std::string& tag, const std::string& text) { return test::sdt(tag, text); };
+  auto doc = open(unflagged(kFirm, "Click or tap here to enter text.") +
+                  unflagged("dropdown_practice_area", "Choose an item.") +
+                  unflagged("input_team_name", "Department / team name") +
+                  unflagged("input_num_partners", " click OR tap here to enter text. "));
+  auto m = read(*doc);
+  EXPECT_EQ(m.firm.name, "");
+  EXPECT_EQ(m.firm.practice_area, "");
   EXPECT_EQ(m.department.name, "");
-  EXPECT_EQ(m.firm.jurisdiction, "");
+  EXPECT_EQ(m.department.num_partners, "");
 }
 
 TEST(Legal500Read, PracticeAreaFromTheBoxOrTheList) {

@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "identify/identify.h"
 #include "legal500_old/legal500_old.h"
 #include "support/office.h"
 
@@ -12,7 +13,7 @@ const std::string kBlank = std::string(QV_SOURCE_DIR) + "/samples/legal500_old_b
 
 TEST(OldRoundTrip, FilledSampleWrittenIntoTheBlankReadsBackEqual) {
   docx_io::Document src(kFilled);
-  ASSERT_TRUE(is_old_format(src));
+  ASSERT_EQ(identify::identify(src).variant, identify::Variant::Older);
   auto model = read(src);
   ASSERT_EQ(model.matters_publishable.size(), 2u);
   ASSERT_EQ(model.lawyers.leading_individuals.size(), 3u);
@@ -20,7 +21,7 @@ TEST(OldRoundTrip, FilledSampleWrittenIntoTheBlankReadsBackEqual) {
   EXPECT_EQ(model.firm.jurisdiction, "United Kingdom");
 
   docx_io::Document target(kBlank);
-  ASSERT_TRUE(is_old_format(target));
+  ASSERT_EQ(identify::identify(target).variant, identify::Variant::Older);
   EXPECT_TRUE(matter_coverage(target).second.empty());
   std::vector<std::string> report;
   write(target, model, report);
@@ -39,7 +40,7 @@ TEST(OldRoundTrip, FilledSampleWrittenIntoTheBlankReadsBackEqual) {
 TEST(OldRoundTrip, ATargetWithOnlyActiveKeyClientsIsAnOlderFormAndIsFilled) {
   auto doc = test::doc_of(test::para("Active key clients – publishable clients") +
                           test::table({{"Client", "New?"}, {"", ""}}));
-  ASSERT_TRUE(is_old_format(*doc));
+  ASSERT_EQ(identify::identify(*doc).variant, identify::Variant::Older);
   model::Model m;
   m.clients.publishable = {{"Nordic Shipping", "new"}, {"Fjord Bank", ""}};
   std::vector<std::string> report;

@@ -7,6 +7,7 @@
 #include "docx_io/package.h"
 #include "docx_io/rich.h"
 #include "hostile.h"
+#include "legal500/layout.h"
 #include "legal500/legal500.h"
 #include "legal500_flat/legal500_flat.h"
 #include "legal500_old/legal500_old.h"
@@ -30,7 +31,9 @@ std::string through_everything(const std::string& path, const std::string& dir) 
   Document doc(path);
   std::string fmt = convert::detect_format(doc).value_or("");
   auto c = chambers::read(doc);
-  auto l = legal500::read(doc);
+  auto l = convert::l500_read(doc);
+  (void)legal500::read(doc);
+  (void)legal500::read_layout(doc);
   (void)legal500_flat::read(doc);
   auto o = legal500_old::read(doc);
   (void)convert::target_existing_data(doc, "chambers");
@@ -39,7 +42,8 @@ std::string through_everything(const std::string& path, const std::string& dir) 
   (void)legal500_old::matter_coverage(doc);
 
   std::vector<std::string> report;
-  const model::Model& m = fmt == "chambers" ? c : fmt == "legal500" && legal500_old::is_old_format(doc) ? o : l;
+  (void)o;
+  const model::Model& m = fmt == "chambers" ? c : l;
   Document tgt(robust::sample(fmt == "chambers" ? "legal500_blank.docx" : "chambers_blank.docx"));
   if (fmt == "chambers")
     convert::l500_write(tgt, m, report);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace qv::test {
@@ -50,6 +51,21 @@ bool office_opens(const std::string& path, std::string* error) {
   if (!ok && error) *error = log;
   return ok;
 #endif
+}
+
+std::vector<std::string> office_resave(const std::vector<std::string>& paths, const std::string& out_dir) {
+  std::string profile = temp_dir();
+  std::string cmd = "soffice -env:UserInstallation=file://" + profile +
+                    "/profile --headless --convert-to 'docx:MS Word 2007 XML' --outdir '" + out_dir + "'";
+  for (const auto& p : paths) cmd += " '" + p + "'";
+  cmd += " >/dev/null 2>&1";
+  int rc = std::system(cmd.c_str());
+  std::vector<std::string> out;
+  for (const auto& p : paths) {
+    auto o = stdfs::path(out_dir) / (stdfs::path(p).stem().string() + ".docx");
+    out.push_back(rc == 0 && stdfs::exists(o) && stdfs::file_size(o) > 0 ? o.string() : std::string());
+  }
+  return out;
 }
 
 }  // namespace qv::test
