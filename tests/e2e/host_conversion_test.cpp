@@ -200,16 +200,21 @@ TEST(HostConversion, LockedOutputGivesThePermissionSentenceAndLeavesNoTemporaryF
   Immutable folder(dir + "/locked folder"), file(earlier);
   if (!folder.ok() || !file.ok()) GTEST_SKIP() << "chattr does not work here";
 
+  // A folder that takes no files is named as such; a locked file gets the sentence about the file.
+  const std::string folder_sentence =
+      "Quorvane cannot write to the folder “" + dir + "/locked folder”. Choose another folder with Save as….";
   struct Case {
-    std::string source, target, output;
+    std::string source, target, output, error;
   } cases[] = {
-      {sample("chambers_filled.docx"), sample("chambers_blank.docx"), dir + "/locked folder/result.docx"},
-      {sample("chambers_filled.docx"), sample("legal500_blank.docx"), earlier},
-      {sample("chambers_referees.xlsx"), sample("legal500_referees_blank.xlsx"), dir + "/locked folder/referees.xlsx"},
+      {sample("chambers_filled.docx"), sample("chambers_blank.docx"), dir + "/locked folder/result.docx",
+       folder_sentence},
+      {sample("chambers_filled.docx"), sample("legal500_blank.docx"), earlier, sentence},
+      {sample("chambers_referees.xlsx"), sample("legal500_referees_blank.xlsx"), dir + "/locked folder/referees.xlsx",
+       folder_sentence},
   };
   Api api;
   for (const auto& c : cases) {
-    EXPECT_EQ(api.convert(c.source, c.target, c.output, std::nullopt, std::nullopt), (json{{"error", sentence}}))
+    EXPECT_EQ(api.convert(c.source, c.target, c.output, std::nullopt, std::nullopt), (json{{"error", c.error}}))
         << c.output;
     EXPECT_FALSE(stdfs::exists(c.output + ".tmp")) << c.output;
   }

@@ -141,14 +141,12 @@ TEST(Legacy, OldExcelWorkbookIsLabelledAsWordButRefusedByConvert) {
     EXPECT_EQ(r, (json{{"error", std::string("Old binary Excel (.xls) is not supported. Open the ") + which +
                                      " spreadsheet in Excel and 'Save As' .xlsx (Excel Workbook), then try again."}}));
   }
-  EXPECT_EQ(calls, 0);
-  // Prepare has no such test: the file goes to the legacy conversion, whose failure it reports.
+  // Prepare refuses it the same way, before any office program is started.
   EXPECT_EQ(api.prepare(xls, sample("chambers_blank.docx")),
             (json{{"error",
-                   "SOURCE file: This is an old binary Word .doc and no installed converter (Microsoft Word / "
-                   "LibreOffice) could open it. Open the file in Word and use 'Save As' -> Word Document (.docx), "
-                   "then try again."}}));
-  EXPECT_EQ(calls, 1);
+                   "Old binary Excel (.xls) is not supported. Open the SOURCE spreadsheet in Excel and 'Save As' "
+                   ".xlsx (Excel Workbook), then try again."}}));
+  EXPECT_EQ(calls, 0);
   EXPECT_FALSE(stdfs::exists(dir + "/out.docx"));
 }
 

@@ -215,25 +215,33 @@ TEST(PrivateFolders, RemovedWhenTheProcessEndsOrIsTerminated) {
     std::ofstream(d + "/copy.docx") << "left by a killed run";
     return d;
   }();
-  const std::string report = test::temp_dir() + "/session";
-  // A normal exit last: it also runs the test helpers' own clean-up of their folders.
+  // A normal exit last: it also runs the test helpers' own clean-up of their folders. The child
+  // names its folder through a pipe, which its own exit cannot take away before it is read.
   for (int how : {SIGTERM, SIGINT, 0}) {
     SCOPED_TRACE(how);
-    stdfs::remove(report);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      ::close(fds[0]);
       const std::string dir = fs::private_dir("doc");
       fs::atomic_write(dir + "/copy.docx", "converted", true);
-      std::ofstream(report) << dir << "\n";
+      const std::string line = dir + "\n";
+      if (::write(fds[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(3);
+      ::close(fds[1]);
       if (how == 0) std::exit(0);
       for (;;) ::pause();
     }
+    ::close(fds[1]);
     std::string dir;
-    for (int i = 0; i < 1200 && dir.empty(); ++i) {
-      std::this_thread::sleep_for(25ms);
-      dir = read_text(report);
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) {
+      dir.append(buf, static_cast<size_t>(n));
+      if (dir.find('\n') != std::string::npos) break;
     }
+    ::close(fds[0]);
+    if (auto nl = dir.find('\n'); nl != std::string::npos) dir.resize(nl);
     if (dir.empty()) ::kill(pid, SIGKILL);
     ASSERT_FALSE(dir.empty());
     if (how) ::kill(pid, how);
