@@ -12,6 +12,20 @@
 
 namespace qv::docx_io {
 
+std::string normal_part_path(std::string_view path) {
+  std::vector<std::string> segs;
+  for (const auto& s : text::split(std::string(path), "/")) {
+    if (s.empty() || s == ".") continue;
+    if (s == "..") {
+      if (segs.empty()) return {};
+      segs.pop_back();
+    } else {
+      segs.push_back(s);
+    }
+  }
+  return text::join(segs, "/");
+}
+
 namespace {
 
 PackageErrorKind kind_of(zip::ZipErrorKind k) {
@@ -40,19 +54,7 @@ bool office_document_rel(std::string_view type) {
 }
 
 // The part a package-level relationship target names, "" when it leaves the package.
-std::string package_part(std::string_view target) {
-  std::vector<std::string> segs;
-  for (const auto& s : text::split(std::string(target), "/")) {
-    if (s.empty() || s == ".") continue;
-    if (s == "..") {
-      if (segs.empty()) return {};
-      segs.pop_back();
-    } else {
-      segs.push_back(s);
-    }
-  }
-  return text::join(segs, "/");
-}
+std::string package_part(std::string_view target) { return normal_part_path(target); }
 
 // The entry of that name; part names compare without regard to ASCII case.
 std::string entry_named(const zip::Reader& r, const std::string& part) {

@@ -17,6 +17,10 @@
 
 namespace qv::docx_io {
 
+// A part name with "." and ".." resolved and empty segments dropped ("word/../media/a.png" is
+// "media/a.png"); "" when ".." climbs out of the package.
+std::string normal_part_path(std::string_view path);
+
 enum class PackageErrorKind { NotZip, Damaged, MissingMain, Xml, Io, TooLarge, Changed };
 
 // Failure to open a package. Saving raises the file-system or archive failure unchanged.

@@ -77,17 +77,7 @@ std::string part_name(const std::string& dir, const std::string& target) {
   } else if (!text::starts_with(t, dir)) {
     t = dir + t;
   }
-  std::vector<std::string> segs;
-  for (const auto& s : text::split(t, "/")) {
-    if (s == "." || s.empty()) continue;
-    if (s == "..") {
-      if (segs.empty()) return {};
-      segs.pop_back();
-    } else {
-      segs.push_back(s);
-    }
-  }
-  return text::join(segs, "/");
+  return normal_part_path(t);
 }
 
 std::string extension_of(const std::string& target) {
@@ -415,7 +405,7 @@ void strip_outside_fields(const std::vector<Node>& paragraphs) {
         if (is(c, "w:fldChar")) {
           std::string_view type = c.attribute("w:fldCharType").value();
           if (type == "begin") {
-            open.push_back(Frame{seen.size()});
+            open.push_back(Frame{seen.size(), {}});
             seen.push_back(c);
             continue;
           }
