@@ -54,7 +54,8 @@ qv_build() {
         name="${name%%:*}"
         # the cache holds the compiler's full path; changing compilers needs a fresh tree anyway
         case "$name" in CMAKE_*_COMPILER) continue ;; esac
-        cached="$(sed -n "s/^${name}:[A-Z]*=//p" "$dir/CMakeCache.txt" 2>/dev/null | head -n 1)"
+        # no cache yet (a fresh tree) reads as empty; pipefail must not end the script
+        cached="$(sed -n "s/^${name}:[A-Z]*=//p" "$dir/CMakeCache.txt" 2>/dev/null | head -n 1 || true)"
         [ "$cached" = "$value" ] || configure=1
         ;;
     esac
