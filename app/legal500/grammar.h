@@ -6,6 +6,8 @@
 // the two. Every string function here is total: no input makes it fail.
 #pragma once
 
+#include "model/model.h"
+
 #include "docx_io/element.h"
 #include "util/text.h"
 
@@ -130,5 +132,16 @@ std::string read_matter_title_text(std::string_view header_text);
 std::string matter_header_label(std::string_view header_text);
 // Label, number and, when there is one, ": " and the title.
 std::string format_matter_header(std::string_view label, std::string_view number, std::string_view title);
+
+// An arrivals/departures row (name, position, change, firm, date) as the model's record.
+inline model::Hire hire_from_row(std::vector<std::string>& r) {
+  model::Hire h;
+  h.name = std::move(r[0]);
+  h.position = std::move(r[1]);
+  h.change = std::move(r[2]);
+  h.firm = std::move(r[3]);
+  h.date = std::move(r[4]);
+  return h;
+}
 
 }  // namespace qv::legal500

@@ -363,13 +363,7 @@ struct Reader {
         break;
       case Ctx::Arrivals:
         for (auto& r : filled_records(table, 5)) {
-          model::Hire h;
-          h.name = r[0];
-          h.position = r[1];
-          h.change = r[2];
-          h.firm = r[3];
-          h.date = r[4];
-          d.hires_departures.push_back(std::move(h));
+          d.hires_departures.push_back(hire_from_row(r));
         }
         break;
       case Ctx::ClientsPub:

@@ -254,13 +254,7 @@ model::Model read(docx_io::Document& doc) {
     d.heads.push_back(std::move(h));
   }
   for (auto& r : read_table(root, TAG_ARRIVALS, HIRE_KEYS.size())) {
-    model::Hire h;
-    h.name = r[0];
-    h.position = r[1];
-    h.change = r[2];
-    h.firm = r[3];
-    h.date = r[4];
-    d.hires_departures.push_back(std::move(h));
+    d.hires_departures.push_back(hire_from_row(r));
   }
   for (auto& r : read_table(root, TAG_CLIENTS_PUBLISHABLE, CLIENT_KEYS.size()))
     m.clients.publishable.push_back({r[0], model::yesno(r[1])});
