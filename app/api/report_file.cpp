@@ -1,5 +1,6 @@
 #include "api/report_file.h"
 
+#include "util/clock.h"
 #include "util/fs.h"
 #include "util/path.h"
 
@@ -59,15 +60,8 @@ std::string report_path_for(const std::string& output) {
 }
 
 std::string today() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  bool ok = localtime_s(&tm, &now) == 0;
-#else
-  bool ok = localtime_r(&now, &tm) != nullptr;
-#endif
   char buf[16] = "";
-  if (ok) std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  if (auto now = clock::local_now()) std::strftime(buf, sizeof buf, "%Y-%m-%d", &*now);
   return buf;
 }
 
