@@ -111,7 +111,7 @@ std::map<std::string, RelEntry> rel_entries(const Document& doc) {
   return out;
 }
 
-std::vector<std::string> texts(const qv::model::RichText& rich) {
+std::vector<std::string> texts(const RichText& rich) {
   std::vector<std::string> out;
   for (Node p : rich.paragraphs) out.push_back(para_text_with_breaks(p));
   return out;
@@ -133,7 +133,7 @@ TEST(RichTransfer, CellIntoCellAndControlOfAnotherPackage) {
       source_rels());
   auto tgt_path = qv::test::make_docx(dir, "target.docx", target_body());
 
-  qv::model::RichText rich;
+  RichText rich;
   {
     Document src(src_path);
     set_image_source(src);
@@ -339,7 +339,7 @@ TEST(RichTransfer, ControlsAndPlaceholders) {
   ASSERT_TRUE(cell);
   EXPECT_EQ(texts(*cell), (std::vector<std::string>{"in cell", ""}));
 
-  set_sdt_rich(sdts[0], qv::model::RichText{});
+  set_sdt_rich(sdts[0], RichText{});
   set_sdt_rich(sdts[0], std::nullopt);
   EXPECT_TRUE(is_placeholder_shown(sdts[0]));
   EXPECT_EQ(get_sdt_text(sdts[0]), "");
