@@ -1,5 +1,6 @@
 #include "docx_io/text.h"
 
+#include "docx_io/child_order.h"
 #include "docx_io/format.h"
 #include "util/text.h"
 
@@ -308,8 +309,7 @@ void set_sdt_text(Node sdt, std::string_view text) {
 void set_checkbox(Node sdt, bool value) {
   Node box = sdt_pr(sdt).child("w14:checkbox");
   if (!box) return;
-  Node checked = box.child("w14:checked");
-  if (!checked) checked = box.prepend_child("w14:checked");  // it leads the box's children
+  Node checked = ensure_child(box, "w14:checked");
   pugi::xml_attribute v = checked.attribute("w14:val");
   if (!v) v = checked.append_attribute("w14:val");
   v.set_value(value ? "1" : "0");
