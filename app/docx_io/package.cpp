@@ -1,6 +1,6 @@
 #include "docx_io/package.h"
 
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 #include "util/fs.h"
 #include "util/text.h"
 #include "util/zip.h"

@@ -3,7 +3,7 @@
 #include "docx_io/rich.h"
 #include "docx_io/settings.h"
 #include "docx_io/text.h"
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 #include "util/zip.h"
 
 #include <algorithm>

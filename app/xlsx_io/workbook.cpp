@@ -1,7 +1,7 @@
 #include "xlsx_io/xlsx_io.h"
 
 #include "docx_io/package.h"
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 #include "util/fs.h"
 #include "util/text.h"
 #include "util/zip.h"

@@ -1,7 +1,7 @@
 #include "docx_io/element.h"
 #include "docx_io/package.h"
 #include "docx_io/rich.h"
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 #include "support/support.h"
 #include "util/fs.h"
 

@@ -3,7 +3,7 @@
 #include "docx_io/rich.h"
 #include "docx_io/settings.h"
 #include "docx_io/text.h"
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 #include "fragment.h"
 #include "support/office.h"
 #include "support/support.h"
