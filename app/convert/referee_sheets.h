@@ -17,7 +17,7 @@ namespace qv::convert {
 std::pair<std::string, std::vector<referees::Referee>> read_referees(const std::string& path);
 
 // Converts one referee sheet into another by column headers. Throws ConvertError for a
-// refusal; a failure to save propagates as docx_io::SaveError.
+// refusal; a failure to save propagates as opc::SaveError.
 ReportRecord convert_referees(const std::string& source_path, const std::string& target_path,
                               const std::string& output_path);
 

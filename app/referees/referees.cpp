@@ -81,12 +81,12 @@ std::optional<std::string> field_for_header(std::string_view header) {
 }
 
 std::optional<std::string> data_sheet(xlsx_io::Workbook& wb) {
-  for (const auto& sheet : wb.sheets)
+  for (const auto& sheet : wb.sheets())
     for (const auto& row : wb.rows(sheet))
       for (const auto& [col, value] : row.cells)
         if (field_for_header(value) == "surname") return sheet;
-  if (wb.sheets.empty()) return std::nullopt;
-  return wb.sheets.front();
+  if (wb.sheets().empty()) return std::nullopt;
+  return wb.sheets().front();
 }
 
 std::optional<Header> find_header(xlsx_io::Workbook& wb) {
