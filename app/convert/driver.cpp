@@ -133,8 +133,9 @@ std::vector<std::string> missing_fields(Document& doc, const std::string& fmt) {
 bool counts_as_info(const std::string& other_info) {
   std::string t = text::lower(text::trim(other_info));
   t = text::trim(text::rstrip_chars(t, "."));
-  static const char* const none[] = {"n/a", "na", "none", "n.a", "-", "—", "–"};
-  return !t.empty() && std::none_of(std::begin(none), std::end(none), [&](const char* n) { return t == n; });
+  static const char* const none[] = {"n.a", "-", "—", "–"};  // more ways than N/A to leave it blank
+  return !t.empty() && !model::is_na(t) &&
+         std::none_of(std::begin(none), std::end(none), [&](const char* n) { return t == n; });
 }
 
 }  // namespace

@@ -359,4 +359,13 @@ Detached make_hyperlink_paragraph(std::string_view rid, std::string_view text, s
   return d;
 }
 
+Detached make_press_paragraph(std::string_view rid, std::string_view line, std::string_view display,
+                              std::string_view url) {
+  size_t at = display.empty() ? std::string_view::npos : line.find(display);
+  if (at != std::string_view::npos)
+    return make_hyperlink_paragraph(rid, display, line.substr(0, at), line.substr(at + display.size()));
+  return make_hyperlink_paragraph(rid, display.empty() ? url : display, "",
+                                  line.empty() ? "" : "  " + std::string(line));
+}
+
 }  // namespace qv::docx_io

@@ -23,6 +23,11 @@ std::string clean(std::string_view value) {
   return t;
 }
 
+bool is_na(std::string_view value) {
+  std::string v = text::lower(text::trim(value));
+  return v == "n/a" || v == "na" || v == "none";
+}
+
 std::string yesno(std::string_view value) {
   static const std::vector<std::string> yes = {"y", "new", "tak", "yes", "true"};
   static const std::vector<std::string> no = {"n", "no", "nie", "false"};
@@ -52,6 +57,17 @@ bool matter_has_content(const Matter& m) {
     for (const auto& e : *list)
       if (!text::trim(e).empty()) return true;
   return m.cross_border;
+}
+
+std::vector<PressItem> press_items(const Matter& m) {
+  if (m.other_info_press && !m.other_info_press->empty()) return *m.other_info_press;
+  std::vector<PressItem> out;
+  for (const auto& [display, url] : m.other_info_links)
+    if (!url.empty()) {
+      const std::string& shown = display.empty() ? url : display;
+      out.push_back({shown, shown, url});
+    }
+  return out;
 }
 
 std::vector<const Person*> all_lawyers(const Model& m) {

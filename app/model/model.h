@@ -109,10 +109,16 @@ extern const std::vector<std::string> PLACEHOLDERS;
 
 // Trimmed value, or "" when it is a form placeholder.
 std::string clean(std::string_view value);
+// An answer that says there is nothing to give: "n/a", "na" or "none", in any case.
+bool is_na(std::string_view value);
 // "Yes", "No" or "".
 std::string yesno(std::string_view value);
 bool is_empty(const Model& m);
 bool matter_has_content(const Matter& m);
+
+// The matter's press citations: its own list, else one per link, the link's text (or URL)
+// as both line and label.
+std::vector<PressItem> press_items(const Matter& m);
 
 // All lawyers as one list: leading, next-gen, rising stars, each in form order.
 std::vector<const Person*> all_lawyers(const Model& m);
