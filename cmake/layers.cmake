@@ -1,6 +1,6 @@
 # Checks app/layers.cmake against the sources: every `#include "folder/..."` of a folder
-# names itself or a folder it declares, and the declared uses have no cycle beyond the
-# known ones. Included by the top-level CMakeLists (configure time), or run as a script:
+# names itself or a folder it declares, and the declared uses have no cycle. Included by
+# the top-level CMakeLists (configure time), or run as a script:
 #   cmake -DQV_SOURCE_DIR=<repo> -P cmake/layers.cmake
 
 cmake_policy(VERSION 3.20)
@@ -42,7 +42,7 @@ function(qv_check_layers source_dir)
     foreach(layer ${left})
       set(ready TRUE)
       foreach(used ${QV_USES_${layer}})
-        if(NOT used IN_LIST done AND NOT "${layer}>${used}" IN_LIST QV_KNOWN_CYCLES)
+        if(NOT used IN_LIST done)
           set(ready FALSE)
         endif()
       endforeach()

@@ -2,6 +2,7 @@
 // reader, and a conversion with it as the source and as the target, saved and reopened.
 // Input: the sheet, then optionally a NUL byte and the shared strings.
 #include "convert/errors.h"
+#include "convert/referee_sheets.h"
 #include "docx_io/package.h"
 #include "referees/referees.h"
 #include "support.h"
@@ -18,8 +19,8 @@ std::string sample(const char* name) { return std::string(QV_SOURCE_DIR) + "/sam
 void convert_quietly(const std::string& src, const std::string& tgt) {
   std::string out = qv::fuzz::scratch_output(".xlsx");
   try {
-    qv::referees::convert_referees(src, tgt, out);
-    (void)qv::referees::read_path(out);  // what we write must read again
+    qv::convert::convert_referees(src, tgt, out);
+    (void)qv::convert::read_referees(out);  // what we write must read again
   } catch (const qv::convert::ConvertError&) {
   }
 }
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   (void)qv::referees::referee_format_path(path);
   try {
-    auto [fmt, refs] = qv::referees::read_path(path);
+    auto [fmt, refs] = qv::convert::read_referees(path);
     (void)qv::referees::to_json(refs).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   } catch (const qv::convert::ConvertError&) {
   }

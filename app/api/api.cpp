@@ -2,6 +2,7 @@
 
 #include "chambers/chambers.h"
 #include "convert/detect.h"
+#include "convert/referee_sheets.h"
 #include "doc_convert/doc_convert.h"
 #include "docx_io/element.h"
 #include "docx_io/package.h"
@@ -885,7 +886,7 @@ json read_form(const std::string& path) {
   try {
     convert::assert_regular_input(path, "SOURCE");
     if (xlsx_io::is_xlsx(path)) {
-      auto [format, referees] = referees::read_path(path);
+      auto [format, referees] = convert::read_referees(path);
       return json{{"format", format}, {"referees", referees::to_json(referees)}};
     }
     auto doc = convert::open_doc(path, "SOURCE");

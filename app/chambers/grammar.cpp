@@ -44,8 +44,6 @@ bool one_of(const std::string& v, std::initializer_list<std::string_view> set) {
   return std::find(set.begin(), set.end(), v) != set.end();
 }
 
-bool is_na(std::string_view v) { return one_of(text::lower(text::trim(v)), {"n/a", "na", "none"}); }
-
 bool is_alnum(char32_t c) {
   static const Regex re(R"([\p{L}\p{N}])");
   return static_cast<bool>(re.fullmatch(text::from_u32(std::u32string(1, c))));
@@ -114,7 +112,7 @@ std::string cross_text(std::string_view val) {
     if (next == rest) break;
     rest = next;
   }
-  if (rest.empty() || is_na(rest)) return {};
+  if (rest.empty() || model::is_na(rest)) return {};
   return whole;
 }
 
@@ -179,11 +177,11 @@ std::pair<bool, std::vector<std::string>> parse_cross(std::string_view val) {
 std::string format_cross(const model::Matter& m) {
   static const Regex answer_word(R"(^(yes|no|tak|nie)\b)", text::kIgnoreCase);
   const std::string kept = text::trim(m.cross_border_text);
-  if (!kept.empty() && !is_na(kept)) return answer_word.match(kept) ? kept : "Yes - " + kept;
+  if (!kept.empty() && !model::is_na(kept)) return answer_word.match(kept) ? kept : "Yes - " + kept;
   std::vector<std::string> js;
   for (const auto& j : m.jurisdictions) {
     std::string t = text::trim(j);
-    if (!t.empty() && !is_na(t)) js.push_back(t);
+    if (!t.empty() && !model::is_na(t)) js.push_back(t);
   }
   if (!js.empty()) return "Yes - " + text::join(js, ", ");
   if (m.cross_border) return "Yes";

@@ -37,9 +37,8 @@ model::Rich ans_paragraphs(Node row, const Rels& rels) {
   return nonempty(docx_io::cell_paragraphs(c, rels));
 }
 
-std::vector<RowRecord> read_rows(const TableIndex& body, const std::vector<std::string>& needles, std::string_view header_label,
-                                 size_t nkeys, bool contains, size_t skip_cols, const std::vector<size_t>& rich_keys,
-                                 const Rels* rels) {
+std::vector<RowRecord> read_rows(const TableIndex& body, const RowsToRead& table) {
+  const auto& [needles, header_label, nkeys, contains, skip_cols, rich_keys, rels] = table;
   std::vector<RowRecord> out;
   Node tbl = find_table(body, needles);
   if (!tbl) return out;
@@ -83,7 +82,7 @@ model::Contact read_contact(const TableIndex& body) {
 
 model::Lawyers read_b9_lawyers(const TableIndex& body, const Rels& rels) {
   model::Lawyers out;
-  for (auto& rec : read_rows(body, {LAWYERS_NEEDLE}, "Name", 5, false, 0, {1}, &rels)) {
+  for (auto& rec : read_rows(body, {.needles = {LAWYERS_NEEDLE}, .header_label = "Name", .nkeys = 5, .rich_keys = {1}, .rels = &rels})) {
     if (rec.values[0].empty()) continue;
     model::Person p;
     p.name = rec.values[0];
@@ -213,14 +212,14 @@ model::Model read(docx_io::Document& doc) {
   }
 
   out.firm.contact = read_contact(index);
-  for (auto& rec : read_rows(index, HEADS_NEEDLE, "Name", 3)) {
+  for (auto& rec : read_rows(index, {.needles = HEADS_NEEDLE, .header_label = "Name", .nkeys = 3})) {
     model::Head h;
     h.name = rec.values[0];
     h.email = rec.values[1];
     h.phone = rec.values[2];
     out.department.heads.push_back(std::move(h));
   }
-  for (auto& rec : read_rows(index, {HIRES_NEEDLE}, "Name", 3)) {
+  for (auto& rec : read_rows(index, {.needles = {HIRES_NEEDLE}, .header_label = "Name", .nkeys = 3})) {
     model::Hire h;
     h.name = rec.values[0];
     h.change = rec.values[1];
@@ -229,7 +228,7 @@ model::Model read(docx_io::Document& doc) {
   }
   for (bool pub : {true, false}) {
     auto& list = pub ? out.clients.publishable : out.clients.confidential;
-    for (auto& rec : read_rows(index, {pub ? "D0" : "E0"}, "Name of Client", 2, true, 1))
+    for (auto& rec : read_rows(index, {.needles = {pub ? "D0" : "E0"}, .header_label = "Name of Client", .nkeys = 2, .contains = true, .skip_cols = 1}))
       list.push_back({rec.values[0], model::yesno(rec.values[1])});
   }
   out.lawyers = read_b9_lawyers(index, rels);

@@ -25,10 +25,18 @@ struct RowRecord {
   std::vector<std::string> values;   // one per key
   std::vector<model::Rich> rich;     // one per key; set only for the rich columns
 };
+// Which composite table to read, and how.
+struct RowsToRead {
+  std::vector<std::string> needles;  // the table holding one of these
+  std::string_view header_label;     // data rows start below the header row naming this
+  size_t nkeys = 0;                  // values per row
+  bool contains = false;             // the header cell contains the label rather than is it
+  size_t skip_cols = 0;              // leading columns that hold no value
+  std::vector<size_t> rich_keys;     // keys also captured as formatted paragraphs
+  const Rels* rels = nullptr;
+};
 // Data rows of a composite table; a row enters when any value is non-empty.
-std::vector<RowRecord> read_rows(const TableIndex& body, const std::vector<std::string>& needles, std::string_view header_label,
-                                 size_t nkeys, bool contains = false, size_t skip_cols = 0,
-                                 const std::vector<size_t>& rich_keys = {}, const Rels* rels = nullptr);
+std::vector<RowRecord> read_rows(const TableIndex& body, const RowsToRead& table);
 model::Contact read_contact(const TableIndex& body);
 model::Lawyers read_b9_lawyers(const TableIndex& body, const Rels& rels);
 // (press items, prose) of an other-information cell.

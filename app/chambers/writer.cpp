@@ -122,9 +122,9 @@ void set_ans_rich(Node row, const model::Rich& rich, std::string_view plain) {
     docx_io::set_cell_text(c, plain);
 }
 
-void write_rows(Node body, const std::vector<std::string>& needles, std::string_view header_label,
-                const std::vector<RowValues>& records, std::vector<std::string>& report, std::string_view label,
-                bool contains, std::optional<size_t> number_col) {
+void write_rows(Node body, const RowsToWrite& table, const std::vector<RowValues>& records,
+                std::vector<std::string>& report) {
+  const auto& [needles, header_label, label, contains, number_col] = table;
   if (records.empty()) return;
   Node tbl = find_table(body, needles);
   if (!tbl) return;
@@ -161,7 +161,7 @@ void write_b9(Node body, const model::Lawyers& lawyers, std::vector<std::string>
   add(lawyers.leading_individuals, "Y");
   add(lawyers.next_gen, "Y");
   add(lawyers.rising_stars, "N");
-  write_rows(body, {LAWYERS_NEEDLE}, "Name", recs, report, "ranked lawyers (B9)");
+  write_rows(body, {.needles = {LAWYERS_NEEDLE}, .header_label = "Name", .label = "ranked lawyers (B9)"}, recs, report);
 }
 
 std::string matter_value(const model::Matter& m, char pos) {
@@ -185,16 +185,7 @@ std::string matter_value(const model::Matter& m, char pos) {
 
 bool write_press_ans(docx_io::Document& doc, Node row, const model::Matter& m) {
   if (!row) return false;
-  std::vector<model::PressItem> items;
-  if (m.other_info_press && !m.other_info_press->empty()) {
-    items = *m.other_info_press;
-  } else {
-    for (const auto& [display, url] : m.other_info_links)
-      if (!url.empty()) {
-        const std::string& shown = display.empty() ? url : display;
-        items.push_back({shown, shown, url});
-      }
-  }
+  const std::vector<model::PressItem> items = model::press_items(m);
   if (items.empty()) return false;
   Node cell = first_cell(row);
   if (!cell) return false;
@@ -204,18 +195,8 @@ bool write_press_ans(docx_io::Document& doc, Node row, const model::Matter& m) {
   } else {
     for (Node p : docx_io::children(cell, "w:p")) cell.remove_child(p);
   }
-  for (const auto& it : items) {
-    const std::string rid = doc.add_hyperlink(it.url);
-    size_t at = it.display.empty() ? std::string::npos : it.line.find(it.display);
-    if (at != std::string::npos) {
-      cell.append_copy(docx_io::make_hyperlink_paragraph(rid, it.display, it.line.substr(0, at),
-                                                         it.line.substr(at + it.display.size())).node());
-    } else {
-      const std::string& label = it.display.empty() ? it.url : it.display;
-      cell.append_copy(
-          docx_io::make_hyperlink_paragraph(rid, label, "", it.line.empty() ? "" : "  " + it.line).node());
-    }
-  }
+  for (const auto& it : items)
+    cell.append_copy(docx_io::make_press_paragraph(doc.add_hyperlink(it.url), it.line, it.display, it.url).node());
   docx_io::apply_active_font(cell);
   return true;
 }
@@ -298,11 +279,12 @@ void write(docx_io::Document& doc, const model::Model& m, std::vector<std::strin
     report.push_back("Heads' location (Legal 500) has no field in Chambers (here: Email/Telephone) — skipped.");
   std::vector<RowValues> recs;
   for (const auto& h : heads) recs.push_back({{0, h.name}, {1, or_empty(h.email)}, {2, or_empty(h.phone)}});
-  write_rows(body, HEADS_NEEDLE, "Name", recs, report, "heads of department");
+  write_rows(body, {.needles = HEADS_NEEDLE, .header_label = "Name", .label = "heads of department"}, recs, report);
 
   recs.clear();
   for (const auto& h : m.department.hires_departures) recs.push_back({{0, h.name}, {1, h.change}, {2, h.firm}});
-  write_rows(body, {HIRES_NEEDLE}, "Name", recs, report, "hires and departures (B8)");
+  write_rows(body, {.needles = {HIRES_NEEDLE}, .header_label = "Name", .label = "hires and departures (B8)"}, recs,
+             report);
 
   {
     auto no_colour = docx_io::no_text_color();
@@ -310,8 +292,13 @@ void write(docx_io::Document& doc, const model::Model& m, std::vector<std::strin
       recs.clear();
       for (const auto& c : pub ? m.clients.publishable : m.clients.confidential)
         recs.push_back({{1, c.name}, {2, yn_short(c.new_)}});
-      write_rows(body, {pub ? "D0" : "E0"}, "Name of Client", recs, report,
-                 pub ? "publishable clients (D0)" : "confidential clients (E0)", true, 0);
+      write_rows(body,
+                 {.needles = {pub ? "D0" : "E0"},
+                  .header_label = "Name of Client",
+                  .label = pub ? "publishable clients (D0)" : "confidential clients (E0)",
+                  .contains = true,
+                  .number_col = 0},
+                 recs, report);
     }
   }
 

@@ -27,11 +27,17 @@ struct CellValue {
 };
 using RowValues = std::vector<CellValue>;
 
-// Fills the data rows of a composite table, adding rows as needed. `label` names the
-// table in the report line written when rows had to be made from its header.
-void write_rows(Node body, const std::vector<std::string>& needles, std::string_view header_label,
-                const std::vector<RowValues>& records, std::vector<std::string>& report, std::string_view label,
-                bool contains = false, std::optional<size_t> number_col = std::nullopt);
+// Which composite table to fill, and how.
+struct RowsToWrite {
+  std::vector<std::string> needles;   // the table holding one of these
+  std::string_view header_label;      // data rows start below the header row naming this
+  std::string_view label;             // names the table in the report line written when rows had to be made
+  bool contains = false;              // the header cell contains the label rather than is it
+  std::optional<size_t> number_col;   // numbered 1, 2, ... down the rows
+};
+// Fills the data rows of a composite table, adding rows as needed.
+void write_rows(Node body, const RowsToWrite& table, const std::vector<RowValues>& records,
+                std::vector<std::string>& report);
 void write_b9(Node body, const model::Lawyers& lawyers, std::vector<std::string>& report);
 // The answer text of a matter field by its position digit.
 std::string matter_value(const model::Matter& m, char pos);

@@ -2,6 +2,7 @@
 
 #include "chambers/chambers.h"
 #include "convert/detect.h"
+#include "convert/referee_sheets.h"
 #include "convert/summary.h"
 #include "convert/verify.h"
 #include "docx_io/element.h"
@@ -15,7 +16,6 @@
 #include "legal500_flat/legal500_flat.h"
 #include "legal500_old/legal500_old.h"
 #include "mapping/mapping.h"
-#include "referees/referees.h"
 #include "util/text.h"
 #include "xlsx_io/xlsx_io.h"
 
@@ -133,8 +133,9 @@ std::vector<std::string> missing_fields(Document& doc, const std::string& fmt) {
 bool counts_as_info(const std::string& other_info) {
   std::string t = text::lower(text::trim(other_info));
   t = text::trim(text::rstrip_chars(t, "."));
-  static const char* const none[] = {"n/a", "na", "none", "n.a", "-", "—", "–"};
-  return !t.empty() && std::none_of(std::begin(none), std::end(none), [&](const char* n) { return t == n; });
+  static const char* const none[] = {"n.a", "-", "—", "–"};  // more ways than N/A to leave it blank
+  return !t.empty() && !model::is_na(t) &&
+         std::none_of(std::begin(none), std::end(none), [&](const char* n) { return t == n; });
 }
 
 }  // namespace
@@ -207,7 +208,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
       throw ConvertError(std::string("Old binary Excel (.xls) is not supported. Open the ") + which +
                          " spreadsheet in Excel and 'Save As' .xlsx (Excel Workbook), then try again.");
   if (xlsx_io::is_xlsx(source_path) || xlsx_io::is_xlsx(target_path))
-    return referees::convert_referees(source_path, target_path, output_path);
+    return convert_referees(source_path, target_path, output_path);
 
   auto src = open_doc(source_path, "SOURCE");
   std::string src_fmt = detect_or_refuse(*src, "SOURCE");

@@ -156,13 +156,7 @@ std::string firm_entry(TargetForm form, const std::string& e) {
 // each, under an "Additional information:" label; its reader keeps a citation that has
 // text beside its link as part of the description.
 model::Rich with_old_form_press(const Matter& m) {
-  std::vector<model::PressItem> items;
-  if (m.other_info_press && !m.other_info_press->empty()) {
-    items = *m.other_info_press;
-  } else {
-    for (const auto& [display, url] : m.other_info_links)
-      if (!url.empty()) items.push_back({display.empty() ? url : display, display.empty() ? url : display, url});
-  }
+  const std::vector<model::PressItem> items = model::press_items(m);
   if (items.empty()) return m.description_rich;
   model::RichText out;
   bool labelled = false;
@@ -240,8 +234,7 @@ void matter_answers(Builder& b, const Matter& m, bool pub, size_t i) {
   std::string juris = text::trim(m.cross_border_text);
   if (juris.empty()) juris = text::join(m.jurisdictions, ", ");
   juris = legal500::strip_cross_marker(juris);
-  const std::string low = text::lower(juris);
-  if (low != "n/a" && low != "na" && low != "none") b.text(item, where, "juris", "jurisdictions", juris);
+  if (!model::is_na(juris)) b.text(item, where, "juris", "jurisdictions", juris);
   people("lead", "lead partner", m.lead_lawyer);
   people("team", "team member", m.other_team);
   b.entries(item, where, "firms", "other firm", m.other_firms, firms);

@@ -1,30 +1,14 @@
 #include "docx_io/package.h"
 
-#include "docx_io/xml.h"
-#include "util/fs.h"
+#include "opc/xml.h"
 #include "util/text.h"
 #include "util/zip.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 
 namespace qv::docx_io {
-
-std::string normal_part_path(std::string_view path) {
-  std::vector<std::string> segs;
-  for (const auto& s : text::split(std::string(path), "/")) {
-    if (s.empty() || s == ".") continue;
-    if (s == "..") {
-      if (segs.empty()) return {};
-      segs.pop_back();
-    } else {
-      segs.push_back(s);
-    }
-  }
-  return text::join(segs, "/");
-}
 
 namespace {
 
@@ -38,13 +22,11 @@ PackageErrorKind kind_of(zip::ZipErrorKind k) {
   }
 }
 
-std::string xml_decl_lf() { return "<?xml version='1.0' encoding='UTF-8'?>\n"; }
-
 }  // namespace
 
-Document::Document(const std::string& p) : path(p) { open(false); }
+Document::Document(const std::string& p) : path_(p) { open(false); }
 
-Document::Document(const std::string& p, MainOnly) : path(p), main_only_(true) { open(true); }
+Document::Document(const std::string& p, MainOnly) : path_(p), main_only_(true) { open(true); }
 
 namespace {
 
@@ -94,15 +76,15 @@ void Document::open(bool main_only) {
   std::vector<zip::Entry> entries;
   std::unique_ptr<zip::Reader> reader;
   try {
-    reader = std::make_unique<zip::Reader>(path);
-    main_part = find_main_part(*reader);
+    reader = std::make_unique<zip::Reader>(path_);
+    main_part_ = find_main_part(*reader);
     std::string dir = main_dir();
-    main_rels = entry_named(*reader, dir + "_rels/" + main_part.substr(dir.size()) + ".rels");
+    main_rels_ = entry_named(*reader, dir + "_rels/" + main_part_.substr(dir.size()) + ".rels");
     if (!main_only) {
       entries = reader->read_all();
     } else {
       for (const auto& n : reader->names())
-        if (n == main_part || n == main_rels) entries.push_back(zip::Entry{n, *reader->read(n, xml::kMaxPartBytes)});
+        if (n == main_part_ || n == main_rels_) entries.push_back(zip::Entry{n, *reader->read(n, xml::kMaxPartBytes)});
     }
   } catch (const zip::ZipError& e) {
     throw PackageError(kind_of(e.kind()), e.what());
@@ -114,15 +96,15 @@ void Document::open(bool main_only) {
   }
   try {
     for (auto& [name, st] : reader->read_stored(nullptr))
-      if (name != main_part) stored_.emplace(std::move(name), std::move(st));
+      if (name != main_part_) stored_.emplace(std::move(name), std::move(st));
   } catch (const zip::ZipError&) {
     stored_.clear();  // the parts were read; they are compressed afresh on saving
   }
 }
 
 const std::string* Document::part(const std::string& name) const {
-  if (name == main_rels) flush_rels();
-  if (auto it = parts.find(name); it != parts.end()) return &it->second;
+  if (name == main_rels_) flush_rels();
+  if (auto it = parts_.find(name); it != parts_.end()) return &it->second;
   auto stored = stored_.find(name);
   if (!main_only_ && stored == stored_.end()) return nullptr;
   auto it = on_demand_.find(name);
@@ -144,8 +126,8 @@ const std::string* Document::part(const std::string& name) const {
 }
 
 std::string Document::main_dir() const {
-  size_t slash = main_part.rfind('/');
-  return slash == std::string::npos ? "" : main_part.substr(0, slash + 1);
+  size_t slash = main_part_.rfind('/');
+  return slash == std::string::npos ? "" : main_part_.substr(0, slash + 1);
 }
 
 bool Document::changed() const { return changed_ || (reader_ && !reader_->unchanged()); }
@@ -167,7 +149,7 @@ const zip::Stored* Document::stored_part(const std::string& name) const {
 }
 
 void Document::set_part(const std::string& name, std::string bytes) {
-  if (name == main_rels) {
+  if (name == main_rels_) {
     // the new bytes replace whatever add_rel collected
     rels_dirty_ = false;
     rels_doc_.reset();
@@ -175,56 +157,50 @@ void Document::set_part(const std::string& name, std::string bytes) {
     rel_ids_.clear();
     rel_next_ = 1;
   }
-  parts[name] = std::move(bytes);
+  parts_[name] = std::move(bytes);
   stored_.erase(name);
   on_demand_.erase(name);
-  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  if (std::find(names_.begin(), names_.end(), name) == names_.end()) names_.push_back(name);
 }
 
 void Document::load(std::vector<zip::Entry>& entries) {
   bool have_main = false;
   for (auto& e : entries) {
-    names.push_back(e.name);
-    if (e.name == main_part) {
-      doc_raw = std::move(e.data);
+    names_.push_back(e.name);
+    if (e.name == main_part_) {
+      doc_raw_ = std::move(e.data);
       have_main = true;
     } else {
-      parts[e.name] = std::move(e.data);
+      parts_[e.name] = std::move(e.data);
     }
   }
-  if (!have_main) throw PackageError(PackageErrorKind::MissingMain, "not a Word document (missing " + main_part + ")");
+  if (!have_main) throw PackageError(PackageErrorKind::MissingMain, "not a Word document (missing " + main_part_ + ")");
   try {
-    xml::check_markup(doc_raw);  // before any work on the text
+    xml::check_markup(doc_raw_);  // before any work on the text
   } catch (const xml::XmlError& e) {
-    throw PackageError(PackageErrorKind::TooLarge, main_part + ": " + e.what());
+    throw PackageError(PackageErrorKind::TooLarge, main_part_ + ": " + e.what());
   }
 
   // The root start tag as written, for declarations that only attribute values name.
-  if (auto tag = xml::root_start_tag(doc_raw); xml::starts_with_name(tag, "w:document"))
-    orig_root_attrs = qv::text::sanitize_utf8(tag.substr(11, tag.size() - 12));
+  if (auto tag = xml::root_start_tag(doc_raw_); xml::starts_with_name(tag, "w:document"))
+    orig_root_attrs_ = qv::text::sanitize_utf8(tag.substr(11, tag.size() - 12));
 
   // Table and cell layout properties are a third of a large form's tree, and nothing
   // that only reads a package looks at them.
-  if (main_only_) xml::drop_elements(doc_raw, xml::NS_W, {"tblPr", "tblGrid", "tcPr"});
-  xml::register_all_namespaces(doc_raw);
+  if (main_only_) xml::drop_elements(doc_raw_, xml::NS_W, {"tblPr", "tblGrid", "tcPr"});
+  xml::register_all_namespaces(doc_raw_);
   try {
-    xml::parse_in_place(xml, doc_raw);  // doc_raw becomes the tree's storage
+    xml::parse_in_place(xml_, doc_raw_);  // doc_raw_ becomes the tree's storage
   } catch (const xml::XmlError& e) {
     throw PackageError(e.kind() != xml::XmlErrorKind::Parse ? PackageErrorKind::TooLarge : PackageErrorKind::Xml,
-                       main_part + ": " + e.what());
+                       main_part_ + ": " + e.what());
   }
-  root = xml.document_element();
+  root = xml_.document_element();
   body = root.child("w:body");
 
-  if (auto it = parts.find(main_rels); it != parts.end() && !it->second.empty()) {
-    pugi::xml_document rd;
+  if (auto it = parts_.find(main_rels_); it != parts_.end() && !it->second.empty()) {
     try {
-      xml::parse(rd, it->second);
-      for (auto c : rd.document_element().children()) {
-        if (c.type() != pugi::node_element) continue;
-        std::string id = c.attribute("Id").value(), target = c.attribute("Target").value();
-        if (!id.empty() && !target.empty()) rels[id] = target;
-      }
+      rels = opc::relationship_targets(it->second);
     } catch (const xml::XmlError&) {
       rels.clear();
     }
@@ -249,13 +225,13 @@ void Document::write_main_part(const std::function<void(std::string_view)>& sink
 // Namespaces the original root declared but no name uses any more stay declared
 // (mc:Ignorable may list them); the first piece holds the whole root start tag.
 void Document::add_root_declarations(std::string& s) const {
-  if (orig_root_attrs.empty() || !xml::starts_with_name(s, "w:document")) return;
+  if (orig_root_attrs_.empty() || !xml::starts_with_name(s, "w:document")) return;
   size_t close = s.find('>');
   std::string tag = s.substr(0, close);
   std::vector<std::string> have;
   for (auto& [prefix, decl] : xml::prefixed_declarations(tag)) have.push_back(prefix);
   std::string extra;
-  for (auto& [prefix, decl] : xml::prefixed_declarations(orig_root_attrs)) {
+  for (auto& [prefix, decl] : xml::prefixed_declarations(orig_root_attrs_)) {
     if (std::find(have.begin(), have.end(), prefix) != have.end()) continue;
     extra += " " + decl;
     have.push_back(prefix);
@@ -278,42 +254,35 @@ void Document::save(const std::string& out_path) {
   relink_stashed_links();
   relink_stashed_images();
   flush_rels();
-  zip::Deflater deflater(main_part);
+  zip::Deflater deflater(main_part_);
   write_main_part([&](std::string_view piece) { deflater.write(piece); });
   zip::Entry main = deflater.finish();
   std::vector<const zip::Entry*> order;
   std::vector<std::unique_ptr<zip::Entry>> holders;
-  for (const auto& n : names) {
-    if (n == main_part) {
+  for (const auto& n : names_) {
+    if (n == main_part_) {
       order.push_back(&main);
       continue;
     }
-    auto it = parts.find(n);
+    auto it = parts_.find(n);
     // Entry objects need name + data; avoid copying the data by moving it in and back out.
     auto h = std::make_unique<zip::Entry>();
     h->name = n;
     // A part nobody replaced goes out as the bytes its package stored.
     if (auto st = stored_.find(n); st != stored_.end()) h->stored = st->second;
-    else if (it != parts.end()) h->data.swap(it->second);
+    else if (it != parts_.end()) h->data.swap(it->second);
     order.push_back(h.get());
     holders.push_back(std::move(h));
   }
   auto restore = [&] {
     for (auto& h : holders) {
       if (h->stored) continue;
-      auto it = parts.find(h->name);
-      if (it != parts.end()) it->second.swap(h->data);
+      auto it = parts_.find(h->name);
+      if (it != parts_.end()) it->second.swap(h->data);
     }
   };
   try {
-    fs::atomic_replace(out_path, [&](const std::string& tmp) { zip::write_all(tmp, order); });
-  } catch (const zip::ZipError& e) {
-    restore();
-    int err = e.sys_errno();
-    throw SaveError(e.what(), fs::is_permission_errno(err), err);
-  } catch (const fs::FsError& e) {
-    restore();
-    throw SaveError(e.what(), e.permission(), e.sys_errno());
+    opc::write_package(out_path, order);
   } catch (...) {
     restore();
     throw;
@@ -323,8 +292,8 @@ void Document::save(const std::string& out_path) {
 
 std::string Document::add_rel(const std::string& reltype, const std::string& target, bool external) {
   if (!rels_root_) {
-    auto it = parts.find(main_rels);
-    if (it != parts.end() && !it->second.empty()) {
+    auto it = parts_.find(main_rels_);
+    if (it != parts_.end() && !it->second.empty()) {
       xml::parse(rels_doc_, it->second);  // throws on a broken part; save then fails
       rels_root_ = rels_doc_.document_element();
     } else {
@@ -344,7 +313,7 @@ std::string Document::add_rel(const std::string& reltype, const std::string& tar
   if (external) rel.append_attribute("TargetMode") = "External";
   xml::register_namespace("", xml::NS_PKG_REL);
   rels_dirty_ = true;
-  if (std::find(names.begin(), names.end(), main_rels) == names.end()) names.push_back(main_rels);
+  if (std::find(names_.begin(), names_.end(), main_rels_) == names_.end()) names_.push_back(main_rels_);
   return id;
 }
 
@@ -354,32 +323,17 @@ void Document::flush_rels() const {
   xml::register_namespace("", xml::NS_PKG_REL);
   // Caching the part's text: the Document's content does not change.
   auto& self = const_cast<Document&>(*this);
-  self.parts[main_rels] = xml_decl_lf() + xml::serialize(rels_root_);
-  stored_.erase(main_rels);
-  on_demand_.erase(main_rels);
+  self.parts_[main_rels_] = opc::PART_XML_DECLARATION + xml::serialize(rels_root_);
+  stored_.erase(main_rels_);
+  on_demand_.erase(main_rels_);
 }
 
 void Document::ensure_content_type(const std::string& ext) {
-  auto it = parts.find(CONTENT_TYPES);
-  if (it == parts.end() || it->second.empty()) return;
-  pugi::xml_document cd;
-  xml::parse(cd, it->second);
-  pugi::xml_node croot = cd.document_element();
-  for (auto c : croot.children("ct:Default"))
-    if (qv::text::lower(c.attribute("Extension").value()) == ext) return;
-  static const std::map<std::string, std::string> types = {
-      {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},  {"png", "image/png"},    {"gif", "image/gif"},
-      {"bmp", "image/bmp"},   {"tif", "image/tiff"},  {"tiff", "image/tiff"}, {"emf", "image/x-emf"},
-      {"wmf", "image/x-wmf"},
-  };
-  auto t = types.find(ext);
-  std::string ctype = t != types.end() ? t->second : "image/" + ext;
-  pugi::xml_node d = croot.prepend_child("ct:Default");
-  d.append_attribute("Extension") = ext.c_str();
-  d.append_attribute("ContentType") = ctype.c_str();
-  // Written as Word writes it, with a default namespace: LibreOffice cannot read a prefixed one.
-  xml::register_namespace("", xml::NS_CT);
-  it->second = xml_decl_lf() + xml::serialize(croot);
+  auto it = parts_.find(CONTENT_TYPES);
+  if (it == parts_.end() || it->second.empty()) return;
+  auto updated = opc::with_default_content_type(it->second, ext);
+  if (!updated) return;
+  it->second = std::move(*updated);
   stored_.erase(CONTENT_TYPES);
 }
 

@@ -1,6 +1,7 @@
 // An opened Word package: every part in memory, the main part as an editable tree.
 #pragma once
 
+#include "opc/package.h"
 #include "util/zip.h"
 
 #include <pugixml.hpp>
@@ -17,9 +18,7 @@
 
 namespace qv::docx_io {
 
-// A part name with "." and ".." resolved and empty segments dropped ("word/../media/a.png" is
-// "media/a.png"); "" when ".." climbs out of the package.
-std::string normal_part_path(std::string_view path);
+using opc::normal_part_path;
 
 enum class PackageErrorKind { NotZip, Damaged, MissingMain, Xml, Io, TooLarge, Changed };
 
@@ -33,25 +32,14 @@ class PackageError : public std::runtime_error {
   PackageErrorKind kind_;
 };
 
-// Failure while writing a package; `permission` marks a permission or lock failure,
-// `sys_errno` is the system's error number behind it (0 when none).
-class SaveError : public std::runtime_error {
- public:
-  SaveError(const std::string& what, bool permission, int sys_errno = 0)
-      : std::runtime_error(what), permission_(permission), sys_errno_(sys_errno) {}
-  bool permission() const { return permission_; }
-  int sys_errno() const { return sys_errno_; }
-
- private:
-  bool permission_;
-  int sys_errno_;
-};
+// Failure while writing a package (the package layer's).
+using SaveError = opc::SaveError;
 
 // The usual names of the main part and its relationships; a package's own are those
 // its package relationships name (Document::main_part).
 inline constexpr const char* MAIN_PART = "word/document.xml";
 inline constexpr const char* MAIN_RELS = "word/_rels/document.xml.rels";
-inline constexpr const char* CONTENT_TYPES = "[Content_Types].xml";
+using opc::CONTENT_TYPES;
 inline constexpr const char* REL_HYPERLINK =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
 inline constexpr const char* REL_IMAGE = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
@@ -114,23 +102,29 @@ class Document {
   // "_qvimg" markers -> picture parts and relationships (called by save, after the links).
   void relink_stashed_images();
 
-  std::string path;
-  // The office document the package relationships name ("word/document.xml" as a rule),
-  // and its relationships part.
-  std::string main_part = MAIN_PART;
-  std::string main_rels = MAIN_RELS;
-  // Every entry but the main part (a carried picture only once the package is saved and
-  // opened again). Read through `part`; change through `set_part`.
-  std::map<std::string, std::string> parts;
-  std::vector<std::string> names;            // all entry names, central-directory order
-  std::string doc_raw;                       // the main part as read; the parsed tree lives in it
-  pugi::xml_document xml;                    // owns the main tree
+  const std::string& path() const { return path_; }
+  // The office document the package relationships name ("word/document.xml" as a rule).
+  const std::string& main_part() const { return main_part_; }
+  // All entry names, central-directory order (parts added since opening at the end).
+  const std::vector<std::string>& part_names() const { return names_; }
+
+  // The main tree, which readers and writers work on; the Document owns it.
   pugi::xml_node root;
   pugi::xml_node body;
-  std::string orig_root_attrs;
-  std::map<std::string, std::string> rels;   // id -> target, as opened
+  std::map<std::string, std::string> rels;  // id -> target, as opened
 
  private:
+  std::string path_;
+  std::string main_part_ = MAIN_PART;
+  std::string main_rels_ = MAIN_RELS;  // the main part's relationships
+  // Every entry but the main part (a carried picture only once the package is saved and
+  // opened again). Read through `part`; change through `set_part`.
+  std::map<std::string, std::string> parts_;
+  std::vector<std::string> names_;
+  std::string doc_raw_;  // the main part as read; the parsed tree lives in it
+  pugi::xml_document xml_;
+  std::string orig_root_attrs_;
+
   void open(bool main_only);
   void load(std::vector<qv::zip::Entry>& entries);
   void add_root_declarations(std::string& first_piece) const;

@@ -3,7 +3,7 @@
 #include "docx_io/rich.h"
 #include "docx_io/settings.h"
 #include "docx_io/text.h"
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 #include "util/zip.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ std::string Document::add_hyperlink(const std::string& url) { return add_rel(REL
 std::string Document::new_image_name(const std::string& ext) const {
   int n = 1;
   auto taken = [&](const std::string& name) {
-    return parts.count(name) || stored_.count(name) || std::find(names.begin(), names.end(), name) != names.end();
+    return parts_.count(name) || stored_.count(name) || std::find(names_.begin(), names_.end(), name) != names_.end();
   };
   while (taken(main_dir() + "media/qvimg" + std::to_string(n) + "." + ext)) ++n;
   return "media/qvimg" + std::to_string(n) + "." + ext;
@@ -37,7 +37,7 @@ std::string Document::add_image(const zip::Stored& stored, const std::string& ex
   std::string leaf = new_image_name(ext);
   const std::string name = main_dir() + leaf;
   set_part(name, {});
-  parts.erase(name);  // held as stored only; `part` inflates it if asked
+  parts_.erase(name);  // held as stored only; `part` inflates it if asked
   stored_[name] = stored;
   ensure_content_type(ext);
   return add_rel(REL_IMAGE, leaf);
@@ -48,7 +48,7 @@ void Document::ensure_vml_namespaces() {
   for (auto [prefix, uri] : vml) {
     xml::register_namespace(prefix, uri);
     std::string decl = std::string("xmlns:") + prefix + "=";
-    if (orig_root_attrs.find(decl) == std::string::npos) orig_root_attrs += " " + decl + "\"" + uri + "\"";
+    if (orig_root_attrs_.find(decl) == std::string::npos) orig_root_attrs_ += " " + decl + "\"" + uri + "\"";
   }
 }
 
@@ -59,19 +59,19 @@ namespace {
 void ensure_hyperlink_style(Document& doc) {
   const std::string* part = doc.part("word/styles.xml");
   if (!part) return;
-  std::string xml = *part;
-  if (xml.find("w:styleId=\"Hyperlink\"") != std::string::npos) return;
-  const size_t close = xml.rfind("</w:styles>");
+  std::string styles = *part;
+  if (styles.find("w:styleId=\"Hyperlink\"") != std::string::npos) return;
+  const size_t close = styles.rfind("</w:styles>");
   if (close == std::string::npos) return;  // another prefix: leave the part as it is
   std::string style =
       "<w:style w:type=\"character\" w:styleId=\"Hyperlink\"><w:name w:val=\"Hyperlink\"/>";
-  if (xml.find("w:styleId=\"DefaultParagraphFont\"") != std::string::npos)
+  if (styles.find("w:styleId=\"DefaultParagraphFont\"") != std::string::npos)
     style += "<w:basedOn w:val=\"DefaultParagraphFont\"/>";
   style += "<w:uiPriority w:val=\"99\"/><w:unhideWhenUsed/><w:rPr><w:color w:val=\"";
   style += LINK_COLOR;
   style += "\"/><w:u w:val=\"single\"/></w:rPr></w:style>";
-  xml.insert(close, style);
-  doc.set_part("word/styles.xml", std::move(xml));
+  styles.insert(close, style);
+  doc.set_part("word/styles.xml", std::move(styles));
 }
 
 }  // namespace

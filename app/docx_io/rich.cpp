@@ -117,8 +117,8 @@ bool is_inline_sdt(Node sdt) {
 
 void set_image_source(const Document& doc) { settings().img_src = &doc; }
 
-model::RichText cell_paragraphs(Node tc, const Rels& rels, KeepUrls keep_urls) {
-  model::RichText out;
+RichText cell_paragraphs(Node tc, const Rels& rels, KeepUrls keep_urls) {
+  RichText out;
   for (Node p : iter_block_paragraphs(tc)) {
     Node copy = out.holder->append_copy(p);
     capture(copy, rels, keep_urls);
@@ -128,8 +128,8 @@ model::RichText cell_paragraphs(Node tc, const Rels& rels, KeepUrls keep_urls) {
   return out;
 }
 
-model::RichText paragraph_copies(const std::vector<Node>& paras, const Rels& rels, KeepUrls keep_urls) {
-  model::RichText out;
+RichText paragraph_copies(const std::vector<Node>& paras, const Rels& rels, KeepUrls keep_urls) {
+  RichText out;
   for (Node p : paras) {
     Node copy = out.holder->append_copy(p);
     capture(copy, rels, keep_urls);
@@ -138,10 +138,10 @@ model::RichText paragraph_copies(const std::vector<Node>& paras, const Rels& rel
   return out;
 }
 
-model::Rich sdt_paragraphs(Node sdt, const Rels& rels, KeepUrls keep_urls) {
+Rich sdt_paragraphs(Node sdt, const Rels& rels, KeepUrls keep_urls) {
   Node content = sdt_content(sdt);
   if (!sdt || is_placeholder_shown(sdt) || !content) return std::nullopt;
-  model::RichText out;
+  RichText out;
   for (Node p : children(content_body(content), "w:p")) {
     Node copy = out.holder->append_copy(p);
     capture(copy, rels, keep_urls);
@@ -225,15 +225,15 @@ PressLinks extract_press_links(Node container, const Rels& rels) {
   return out;
 }
 
-void set_cell_rich(Node tc, const model::Rich& paragraphs) {
-  if (!model::has_rich(paragraphs) || !tc) return;
+void set_cell_rich(Node tc, const Rich& paragraphs) {
+  if (!has_rich(paragraphs) || !tc) return;
   for (Node p : children(tc, "w:p")) tc.remove_child(p);
   for (Node p : paragraphs->paragraphs) tc.append_copy(p);
   apply_active_font(tc);
 }
 
-void set_sdt_rich(Node sdt, const model::Rich& paragraphs) {
-  if (!model::has_rich(paragraphs) || !sdt) return;
+void set_sdt_rich(Node sdt, const Rich& paragraphs) {
+  if (!has_rich(paragraphs) || !sdt) return;
   sdt_pr(sdt).remove_child("w:showingPlcHdr");
   Node content = sdt_content(sdt);
   if (!content) return;

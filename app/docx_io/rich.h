@@ -8,8 +8,8 @@
 #pragma once
 
 #include "docx_io/element.h"
+#include "docx_io/rich_text.h"
 #include "docx_io/text.h"
-#include "model/model.h"
 
 #include <string>
 #include <vector>
@@ -32,15 +32,15 @@ enum class KeepUrls {
 void set_image_source(const Document& doc);
 
 // Cleaned copies of the cell's paragraphs (nested tables flattened in order); empty when none.
-model::RichText cell_paragraphs(Node tc, const Rels& rels = {}, KeepUrls keep_urls = KeepUrls::Link);
+RichText cell_paragraphs(Node tc, const Rels& rels = {}, KeepUrls keep_urls = KeepUrls::Link);
 // Cleaned copies of the given paragraphs, in order.
-model::RichText paragraph_copies(const std::vector<Node>& paras, const Rels& rels = {},
+RichText paragraph_copies(const std::vector<Node>& paras, const Rels& rels = {},
                                  KeepUrls keep_urls = KeepUrls::Link);
 // Cleaned copies of the control's paragraphs; nullopt when absent, placeholder, no content or no paragraph.
-model::Rich sdt_paragraphs(Node sdt, const Rels& rels = {}, KeepUrls keep_urls = KeepUrls::Link);
+Rich sdt_paragraphs(Node sdt, const Rels& rels = {}, KeepUrls keep_urls = KeepUrls::Link);
 
 struct PressLinks {
-  model::RichText narrative;       // description paragraphs without link-only ones
+  RichText narrative;       // description paragraphs without link-only ones
   std::vector<std::string> links;  // press URLs, in order, no repeats
 };
 // Splits a matter description (w:tc, w:sdtContent or null) into its narrative and its press links.
@@ -50,9 +50,9 @@ PressLinks extract_press_links(Node container, const Rels& rels = {});
 bool shows_content(Node p);
 
 // Replaces the cell's paragraphs by copies of `paragraphs`; absent or empty changes nothing.
-void set_cell_rich(Node tc, const model::Rich& paragraphs);
+void set_cell_rich(Node tc, const Rich& paragraphs);
 // Replaces the control's paragraphs by copies (placeholder off); absent or empty changes nothing.
-void set_sdt_rich(Node sdt, const model::Rich& paragraphs);
+void set_sdt_rich(Node sdt, const Rich& paragraphs);
 
 // ---- the steps of a capture, on one paragraph copy
 

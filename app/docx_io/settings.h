@@ -16,7 +16,7 @@
 // failures included.
 #pragma once
 
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 #include "util/zip.h"
 
 #include <cstdint>

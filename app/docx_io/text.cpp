@@ -1,5 +1,6 @@
 #include "docx_io/text.h"
 
+#include "docx_io/child_order.h"
 #include "docx_io/format.h"
 #include "util/text.h"
 
@@ -308,8 +309,7 @@ void set_sdt_text(Node sdt, std::string_view text) {
 void set_checkbox(Node sdt, bool value) {
   Node box = sdt_pr(sdt).child("w14:checkbox");
   if (!box) return;
-  Node checked = box.child("w14:checked");
-  if (!checked) checked = box.prepend_child("w14:checked");  // it leads the box's children
+  Node checked = ensure_child(box, "w14:checked");
   pugi::xml_attribute v = checked.attribute("w14:val");
   if (!v) v = checked.append_attribute("w14:val");
   v.set_value(value ? "1" : "0");
@@ -357,6 +357,15 @@ Detached make_hyperlink_paragraph(std::string_view rid, std::string_view text, s
   set_t(r.append_child("w:t"), text);
   if (!suffix.empty()) plain_run(p, suffix);
   return d;
+}
+
+Detached make_press_paragraph(std::string_view rid, std::string_view line, std::string_view display,
+                              std::string_view url) {
+  size_t at = display.empty() ? std::string_view::npos : line.find(display);
+  if (at != std::string_view::npos)
+    return make_hyperlink_paragraph(rid, display, line.substr(0, at), line.substr(at + display.size()));
+  return make_hyperlink_paragraph(rid, display.empty() ? url : display, "",
+                                  line.empty() ? "" : "  " + std::string(line));
 }
 
 }  // namespace qv::docx_io

@@ -98,5 +98,10 @@ Detached make_paragraph(std::string_view text, bool bold = false);
 // optional plain suffix. `rid` must come from add_hyperlink on the receiving Document.
 Detached make_hyperlink_paragraph(std::string_view rid, std::string_view text, std::string_view prefix = "",
                                   std::string_view suffix = "");
+// A press citation: `line` with its `display` part as the link to `url` (r:id = `rid`);
+// when the line does not hold it, the link (its display, else the URL) and then the line
+// after two blanks.
+Detached make_press_paragraph(std::string_view rid, std::string_view line, std::string_view display,
+                              std::string_view url);
 
 }  // namespace qv::docx_io

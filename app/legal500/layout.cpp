@@ -204,11 +204,6 @@ std::vector<std::vector<std::string>> filled_records(Node table, size_t nkeys) {
   return out;
 }
 
-bool is_na(const std::string& s) {
-  auto low = text::lower(text::trim(s));
-  return low == "n/a" || low == "na" || low == "none";
-}
-
 // A paragraph-level control in a cell holds the answer's paragraphs.
 Node answer_body(Node tc) {
   if (tc.child("w:p")) return tc;
@@ -317,7 +312,7 @@ struct Reader {
         if (!entry.empty()) matter->jurisdictions.push_back(entry);
       } else if (ctx == Ctx::Firms) {
         auto entry = join_firm(cells);
-        if (!entry.empty() && !is_na(entry)) matter->other_firms.push_back(entry);
+        if (!entry.empty() && !model::is_na(entry)) matter->other_firms.push_back(entry);
       } else {
         auto entry = join_person(cells);
         if (!entry.empty()) (ctx == Ctx::Lead ? matter->lead_lawyer : matter->other_team).push_back(entry);
@@ -436,7 +431,7 @@ struct Reader {
       for (auto& mt : *list) {
         std::vector<std::string> named;
         for (const auto& j : mt.jurisdictions)
-          if (!is_na(j)) named.push_back(j);
+          if (!model::is_na(j)) named.push_back(j);
         mt.cross_border_text = text::join(named, ", ");
       }
     }

@@ -98,11 +98,6 @@ std::vector<std::string> read_nested_list(Node item, const std::string& tag, con
   return out;
 }
 
-bool is_na(const std::string& s) {
-  auto low = text::lower(text::trim(s));
-  return low == "n/a" || low == "na" || low == "none";
-}
-
 std::string read_matter_title(Node item) {
   auto cell = matter_header_cell(item);
   return cell ? read_matter_title_text(docx_io::cell_text(cell)) : "";
@@ -138,13 +133,13 @@ std::vector<model::Matter> read_matters(const docx_io::SdtIndex& doc, const char
     m.jurisdictions = read_nested_list(item, t.juris, nullptr);
     std::vector<std::string> named;
     for (const auto& j : m.jurisdictions) {
-      if (!is_na(j)) named.push_back(j);
+      if (!model::is_na(j)) named.push_back(j);
     }
     m.cross_border_text = text::join(named, ", ");
     m.lead_lawyer = read_nested_list(item, t.lead, join_person);
     m.other_team = read_nested_list(item, t.team, join_person);
     for (auto& f : read_nested_list(item, t.firms, join_firm)) {
-      if (!is_na(f)) m.other_firms.push_back(std::move(f));
+      if (!model::is_na(f)) m.other_firms.push_back(std::move(f));
     }
 
     if (!m.client_name.empty() || !m.description.empty() || !m.title.empty()) out.push_back(std::move(m));

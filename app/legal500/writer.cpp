@@ -2,6 +2,7 @@
 #include "legal500/grammar.h"
 #include "legal500/legal500.h"
 
+#include "docx_io/child_order.h"
 #include "docx_io/element.h"
 #include "docx_io/format.h"
 #include "docx_io/repsec.h"
@@ -108,18 +109,7 @@ void page_break_in_item(Node item) {
   if (!first) return;
   if (docx_io::is(first, "w:p")) {
     if (has_page_break(first)) return;
-    auto ppr = first.child("w:pPr");
-    if (!ppr) ppr = first.prepend_child("w:pPr");
-    // Schema order: after pStyle, keepNext and keepLines.
-    Node after;
-    for (const char* name : {"w:pStyle", "w:keepNext", "w:keepLines"}) {
-      if (auto c = ppr.child(name)) after = c;
-    }
-    if (after) {
-      ppr.insert_child_after("w:pageBreakBefore", after);
-    } else {
-      ppr.prepend_child("w:pageBreakBefore");
-    }
+    docx_io::insert_in_order(docx_io::ensure_child(first, "w:pPr"), "w:pageBreakBefore");
     return;
   }
   auto p = content.insert_child_before("w:p", first);

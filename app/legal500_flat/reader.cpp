@@ -211,8 +211,7 @@ model::Matter parse_matter(const std::vector<Node>& rows, const Rels* rels) {
         if (is_matter_header(c)) break;
         if (c.empty() || boiler(c)) continue;
         std::string v = clean(c);
-        std::string l = low(v);
-        if (v.empty() || l == "n/a" || l == "na" || l == "none") continue;
+        if (v.empty() || model::is_na(v)) continue;
         m.jurisdictions.push_back(v);
       }
       m.cross_border = !m.jurisdictions.empty();

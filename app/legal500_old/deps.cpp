@@ -23,11 +23,6 @@ Node append_paragraph(Node parent, std::string_view text) {
   return parent.append_copy(docx_io::make_paragraph(text).node());
 }
 
-Node append_hyperlink_paragraph(Node parent, std::string_view rid, std::string_view text, std::string_view prefix,
-                                std::string_view suffix) {
-  return parent.append_copy(docx_io::make_hyperlink_paragraph(rid, text, prefix, suffix).node());
-}
-
 Node insert_page_break_before(Node parent, Node ref) {
   Node p = parent.insert_child_before("w:p", ref);
   p.append_child("w:r").append_child("w:br").append_attribute("w:type") = "page";

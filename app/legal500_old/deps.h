@@ -27,8 +27,6 @@ PressSplit press_split(Node container, const Rels& rels);
 
 // New paragraphs built in place.
 Node append_paragraph(Node parent, std::string_view text);
-Node append_hyperlink_paragraph(Node parent, std::string_view rid, std::string_view text,
-                                std::string_view prefix = "", std::string_view suffix = "");
 // A paragraph holding one page-break run, inserted before `ref`.
 Node insert_page_break_before(Node parent, Node ref);
 

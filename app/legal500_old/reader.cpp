@@ -90,8 +90,7 @@ std::vector<std::string> read_juris(Node table, std::vector<std::string>* raw) {
     if (cs.empty()) continue;
     std::string t = docx_io::cell_text(cs[0]);
     if (t.empty()) continue;
-    std::string low = text::lower(t);
-    if (raw && low != "n/a" && low != "na" && low != "none") raw->push_back(t);
+    if (raw && !model::is_na(t)) raw->push_back(t);
     for (auto& piece : text::split(t, ",")) {
       std::string s = text::strip_chars(piece, " .\t\r\n");
       if (!s.empty()) out.push_back(s);

@@ -227,16 +227,8 @@ void append_press_to_cell(docx_io::Document& doc, Node tc, const std::vector<mod
     labelled = labelled || text::starts_with(text::lower(text::trim(docx_io::para_text_with_breaks(p))),
                                              "additional information:");
   if (!labelled) dep::append_paragraph(tc, "Additional information:");
-  for (auto& it : items) {
-    std::string rid = doc.add_hyperlink(it.url);
-    size_t at = it.display.empty() ? std::string::npos : it.line.find(it.display);
-    if (at != std::string::npos) {
-      dep::append_hyperlink_paragraph(tc, rid, it.display, it.line.substr(0, at), it.line.substr(at + it.display.size()));
-    } else {
-      dep::append_hyperlink_paragraph(tc, rid, it.display.empty() ? it.url : it.display, "",
-                                      it.line.empty() ? "" : "  " + it.line);
-    }
-  }
+  for (auto& it : items)
+    tc.append_copy(docx_io::make_press_paragraph(doc.add_hyperlink(it.url), it.line, it.display, it.url).node());
 }
 
 bool fill_juris(Node table, const std::vector<std::string>& items, const std::string& txt) {
@@ -312,14 +304,7 @@ void fill_one_matter(docx_io::Document& doc, Node table, const model::Matter& m,
   if (int r = mrow(table, "summary"); r >= 0) {
     if (Node tc = cell(table, r + 1, 0)) {
       set_rich_cell(tc, m.description_rich, m.description);
-      std::vector<model::PressItem> press;
-      if (m.other_info_press && !m.other_info_press->empty()) {
-        press = *m.other_info_press;
-      } else {
-        for (auto& [display, url] : m.other_info_links)
-          if (!url.empty()) press.push_back({display.empty() ? url : display, display.empty() ? url : display, url});
-      }
-      append_press_to_cell(doc, tc, press);
+      append_press_to_cell(doc, tc, model::press_items(m));
     }
   } else {
     miss(misses, "summary", !m.description.empty());

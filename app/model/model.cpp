@@ -7,17 +7,6 @@
 
 namespace qv::model {
 
-namespace {
-thread_local std::shared_ptr<pugi::xml_document> open_arena;
-}  // namespace
-
-std::shared_ptr<pugi::xml_document> rich_holder() {
-  return open_arena ? open_arena : std::make_shared<pugi::xml_document>();
-}
-
-RichArena::RichArena() : prev_(std::move(open_arena)) { open_arena = std::make_shared<pugi::xml_document>(); }
-RichArena::~RichArena() { open_arena = std::move(prev_); }
-
 const std::vector<std::string> PLACEHOLDERS = {
     "",
     "choose an item.",
@@ -32,6 +21,11 @@ std::string clean(std::string_view value) {
   std::string low = text::lower(t);
   if (std::find(PLACEHOLDERS.begin(), PLACEHOLDERS.end(), low) != PLACEHOLDERS.end()) return {};
   return t;
+}
+
+bool is_na(std::string_view value) {
+  std::string v = text::lower(text::trim(value));
+  return v == "n/a" || v == "na" || v == "none";
 }
 
 std::string yesno(std::string_view value) {
@@ -63,6 +57,17 @@ bool matter_has_content(const Matter& m) {
     for (const auto& e : *list)
       if (!text::trim(e).empty()) return true;
   return m.cross_border;
+}
+
+std::vector<PressItem> press_items(const Matter& m) {
+  if (m.other_info_press && !m.other_info_press->empty()) return *m.other_info_press;
+  std::vector<PressItem> out;
+  for (const auto& [display, url] : m.other_info_links)
+    if (!url.empty()) {
+      const std::string& shown = display.empty() ? url : display;
+      out.push_back({shown, shown, url});
+    }
+  return out;
 }
 
 std::vector<const Person*> all_lawyers(const Model& m) {

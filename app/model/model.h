@@ -2,7 +2,7 @@
 // writer consumes. Plain values are cleaned strings; `cross_border` is the one boolean.
 #pragma once
 
-#include <pugixml.hpp>
+#include "docx_io/rich_text.h"
 
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -15,32 +15,13 @@
 
 namespace qv::model {
 
-// The tree that new rich values keep their paragraphs in: the open RichArena's, else a
-// fresh one.
-std::shared_ptr<pugi::xml_document> rich_holder();
-
-// While alive, every rich value created on this thread shares one holder. A reader makes
-// hundreds of small rich values, and each holder of its own would cost a memory page.
-class RichArena {
- public:
-  RichArena();
-  ~RichArena();
-  RichArena(const RichArena&) = delete;
-  RichArena& operator=(const RichArena&) = delete;
-
- private:
-  std::shared_ptr<pugi::xml_document> prev_;
-};
-
-// Formatted paragraphs: detached copies of w:p elements owned by `holder`.
-struct RichText {
-  std::shared_ptr<pugi::xml_document> holder = rich_holder();
-  std::vector<pugi::xml_node> paragraphs;
-  bool empty() const { return paragraphs.empty(); }
-};
-// Absent by default; an empty list counts as absent (see has_rich).
-using Rich = std::optional<RichText>;
-inline bool has_rich(const Rich& r) { return r && !r->empty(); }
+// Rich answers are Word paragraphs; the type lives with the Word layer that captures
+// and places them.
+using docx_io::has_rich;
+using docx_io::Rich;
+using docx_io::rich_holder;
+using docx_io::RichArena;
+using docx_io::RichText;
 
 struct Contact {
   std::string name, job, email, phone;
@@ -128,10 +109,16 @@ extern const std::vector<std::string> PLACEHOLDERS;
 
 // Trimmed value, or "" when it is a form placeholder.
 std::string clean(std::string_view value);
+// An answer that says there is nothing to give: "n/a", "na" or "none", in any case.
+bool is_na(std::string_view value);
 // "Yes", "No" or "".
 std::string yesno(std::string_view value);
 bool is_empty(const Model& m);
 bool matter_has_content(const Matter& m);
+
+// The matter's press citations: its own list, else one per link, the link's text (or URL)
+// as both line and label.
+std::vector<PressItem> press_items(const Matter& m);
 
 // All lawyers as one list: leading, next-gen, rising stars, each in form order.
 std::vector<const Person*> all_lawyers(const Model& m);

@@ -1,9 +1,5 @@
 #include "referees/referees.h"
 
-#include "convert/detect.h"
-#include "convert/errors.h"
-#include "convert/verify.h"
-#include "mapping/mapping.h"
 #include "util/text.h"
 
 #include <algorithm>
@@ -69,71 +65,8 @@ const std::map<std::string, std::string> FIELD_LABEL = {
 const std::vector<std::string> CHAMBERS_MARKERS = {"phone", "address1", "client_type", "work_highlight",
                                                    "referring_lawyer"};
 
-const char* const MSG_NOT_XLSX =
-    "Referee spreadsheets convert to other referee spreadsheets — both files must be .xlsx (one Chambers, one "
-    "Legal 500).";
-const char* const MSG_OPEN = "Could not open the spreadsheet (is it a valid .xlsx file?).";
-const char* const MSG_SOURCE =
-    "The SOURCE .xlsx is not a recognised referee spreadsheet (no 'Referee … Surname' header found).";
-const char* const MSG_TARGET = "The TARGET .xlsx is not a recognised referee spreadsheet.";
-const char* const MSG_NO_REFEREES = "WARNING: no referees found in the source spreadsheet.";
-const char* const MSG_EXTRA_COLUMNS =
-    "Chambers referees have extra columns (address, telephone, referring lawyer, client/non-client, "
-    "work-highlight, also-referee-for) — left blank.";
-const char* const MSG_L500_STEPS =
-    "Fill the Legal 500 firm name / region / practice area (Steps 1–3 at the top) and the practice-area "
-    "drop-downs manually.";
-
 bool contains(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
-}
-
-// A template of another year may lack a column the source fills; say so rather than
-// lose the values quietly.
-void add_unplaced(std::vector<std::string>& warnings, const std::vector<std::string>& labels) {
-  if (labels.empty()) return;
-  warnings.push_back("The target spreadsheet has no column for these referee fields, so they were not transferred: " +
-                     text::join(labels, ", ") + ".");
-}
-
-// A workbook and its referee format, or the user's sentence for why not.
-struct Opened {
-  std::unique_ptr<xlsx_io::Workbook> wb;
-  std::optional<std::string> format;
-};
-
-// A source is only read: its sheets come from the file as they are needed.
-Opened open_sheet(const std::string& path, const char* which) {
-  // A part that does not parse shows up only when a sheet is first read.
-  try {
-    Opened o;
-    if (std::string_view(which) == "SOURCE")
-      o.wb = std::make_unique<xlsx_io::Workbook>(path, xlsx_io::Workbook::ReadOnly{});
-    else
-      o.wb = std::make_unique<xlsx_io::Workbook>(path);
-    o.format = referee_format(*o.wb);
-    return o;
-  } catch (const xlsx_io::WorkbookError& e) {
-    if (e.kind() == xlsx_io::WorkbookErrorKind::TooLarge) throw convert::ConvertError(convert::too_large_message(which));
-    throw convert::ConvertError(MSG_OPEN);
-  }
-}
-
-// Labels of fields with values that the target's header has no column for, leaving out
-// those the dropped-fields line already names.
-std::vector<std::string> unplaced_fields(const std::vector<Referee>& referees, const Header& target,
-                                         const std::vector<std::string>& already) {
-  std::vector<std::string> out;
-  for (const auto& field : ALL_FIELDS) {
-    bool has_column = std::any_of(target.columns.begin(), target.columns.end(),
-                                  [&](const auto& c) { return c.second == field; });
-    bool used = std::any_of(referees.begin(), referees.end(), [&](const Referee& r) { return r.count(field) > 0; });
-    if (has_column || !used) continue;
-    auto l = FIELD_LABEL.find(field);
-    const std::string& label = l != FIELD_LABEL.end() ? l->second : DROPPED_LABEL.at(field);
-    if (!contains(already, label) && !contains(out, label)) out.push_back(label);
-  }
-  return out;
 }
 
 }  // namespace
@@ -148,12 +81,12 @@ std::optional<std::string> field_for_header(std::string_view header) {
 }
 
 std::optional<std::string> data_sheet(xlsx_io::Workbook& wb) {
-  for (const auto& sheet : wb.sheets)
+  for (const auto& sheet : wb.sheets())
     for (const auto& row : wb.rows(sheet))
       for (const auto& [col, value] : row.cells)
         if (field_for_header(value) == "surname") return sheet;
-  if (wb.sheets.empty()) return std::nullopt;
-  return wb.sheets.front();
+  if (wb.sheets().empty()) return std::nullopt;
+  return wb.sheets().front();
 }
 
 std::optional<Header> find_header(xlsx_io::Workbook& wb) {
@@ -244,6 +177,22 @@ std::vector<std::string> dropped_fields(const std::vector<Referee>& referees, co
   return out;
 }
 
+std::vector<std::string> unplaced_fields(const std::vector<Referee>& referees, const Header& target,
+                                         const std::vector<std::string>& already) {
+  std::vector<std::string> out;
+  for (const auto& field : ALL_FIELDS) {
+    bool has_column = std::any_of(target.columns.begin(), target.columns.end(),
+                                  [&](const auto& c) { return c.second == field; });
+    bool used = std::any_of(referees.begin(), referees.end(), [&](const Referee& r) { return r.count(field) > 0; });
+    if (has_column || !used) continue;
+    auto l = FIELD_LABEL.find(field);
+    const std::string& label = l != FIELD_LABEL.end() ? l->second : DROPPED_LABEL.at(field);
+    if (!contains(already, label) && !contains(out, label)) out.push_back(label);
+  }
+  return out;
+}
+
+
 std::optional<std::string> referee_format_path(const std::string& path) {
   try {
     xlsx_io::Workbook wb(path, xlsx_io::Workbook::ReadOnly{});
@@ -263,13 +212,6 @@ std::optional<size_t> count_referees_path(const std::string& path) {
   }
 }
 
-std::pair<std::string, std::vector<Referee>> read_path(const std::string& path) {
-  if (!xlsx_io::is_xlsx(path)) throw convert::ConvertError(MSG_OPEN);
-  Opened o = open_sheet(path, "SOURCE");
-  if (!o.format) throw convert::ConvertError(MSG_SOURCE);
-  return {*o.format, read(*o.wb)};
-}
-
 nlohmann::ordered_json to_json(const std::vector<Referee>& referees) {
   auto out = nlohmann::ordered_json::array();
   for (const auto& r : referees) {
@@ -279,51 +221,6 @@ nlohmann::ordered_json to_json(const std::vector<Referee>& referees) {
     out.push_back(std::move(j));
   }
   return out;
-}
-
-convert::ReportRecord convert_referees(const std::string& source_path, const std::string& target_path,
-                                       const std::string& output_path) {
-  if (!xlsx_io::is_xlsx(source_path) || !xlsx_io::is_xlsx(target_path)) throw convert::ConvertError(MSG_NOT_XLSX);
-  Opened src = open_sheet(source_path, "SOURCE");
-  Opened tgt = open_sheet(target_path, "TARGET");
-  if (!src.format) throw convert::ConvertError(MSG_SOURCE);
-  if (!tgt.format) throw convert::ConvertError(MSG_TARGET);
-  const std::string& sf = *src.format;
-  const std::string& tf = *tgt.format;
-
-  auto referees = read(*src.wb);
-  auto target_header = find_header(*tgt.wb);
-  size_t replaced = read(*tgt.wb).size();
-  int n = write(*tgt.wb, referees);
-  tgt.wb->save(output_path);
-
-  convert::ReportRecord rec;
-  rec.source_format = sf;
-  rec.target_format = tf;
-  rec.summary = {"Referees transferred: " + std::to_string(n)};
-  if (replaced) rec.summary.push_back("Referees the target already listed, replaced: " + std::to_string(replaced));
-  rec.output_path = output_path;
-  if (sf == tf) {
-    rec.direction = convert::FORMAT_LABEL.at(sf) + " → " + convert::FORMAT_LABEL.at(tf) + " (carry-forward / new year)";
-    rec.warnings.push_back("CARRY-FORWARD: " + std::to_string(n) +
-                           " referees copied from last year's spreadsheet into the new one (same format). Check that "
-                           "contacts, dates and consents are up to date.");
-    if (referees.empty()) rec.warnings.push_back(MSG_NO_REFEREES);
-    add_unplaced(rec.warnings, unplaced_fields(referees, *target_header, {}));
-    convert::add_verification(rec, convert::verify_referees(output_path, referees));
-    return rec;
-  }
-  rec.direction = mapping::DIRECTION_LABEL.at(sf + "->" + tf);
-  if (referees.empty()) rec.warnings.push_back(MSG_NO_REFEREES);
-  auto dropped = dropped_fields(referees, tf);
-  if (!dropped.empty())
-    rec.warnings.push_back("Legal 500 referees have fewer columns — these Chambers fields were not transferred: " +
-                           text::join(dropped, ", ") + ".");
-  if (tf == "chambers_ref") rec.warnings.push_back(MSG_EXTRA_COLUMNS);
-  if (tf == "legal500_ref") rec.warnings.push_back(MSG_L500_STEPS);
-  add_unplaced(rec.warnings, unplaced_fields(referees, *target_header, dropped));
-  convert::add_verification(rec, convert::verify_referees(output_path, referees));
-  return rec;
 }
 
 }  // namespace qv::referees

@@ -2,7 +2,6 @@
 // column headers, so layout differences between years and templates do not matter.
 #pragma once
 
-#include "convert/report.h"
 #include "xlsx_io/xlsx_io.h"
 
 #include <nlohmann/json.hpp>
@@ -51,6 +50,10 @@ std::vector<Referee> read(xlsx_io::Workbook& wb);
 int write(xlsx_io::Workbook& wb, const std::vector<Referee>& referees);
 // Labels of the fields with values that a target of `target_fmt` cannot hold.
 std::vector<std::string> dropped_fields(const std::vector<Referee>& referees, const std::string& target_fmt);
+// Labels of the fields with values that `target`'s header has no column for, leaving out
+// the labels in `already`.
+std::vector<std::string> unplaced_fields(const std::vector<Referee>& referees, const Header& target,
+                                         const std::vector<std::string>& already);
 
 // "chambers_ref", "legal500_ref" or nullopt for a spreadsheet on disk; never throws.
 std::optional<std::string> referee_format_path(const std::string& path);
@@ -58,15 +61,7 @@ std::optional<std::string> referee_format_path(const std::string& path);
 // How many referees a sheet on disk lists; nullopt when it is not a referee sheet.
 std::optional<size_t> count_referees_path(const std::string& path);
 
-// Opens a referee sheet as a conversion opens its source and reads it: its format and
-// its referees. Throws convert::ConvertError with the conversion's messages.
-std::pair<std::string, std::vector<Referee>> read_path(const std::string& path);
 // The referees as JSON objects, keys in the Chambers column order.
 nlohmann::ordered_json to_json(const std::vector<Referee>& referees);
-
-// Converts one referee sheet into another by column headers. Throws convert::ConvertError
-// for a refusal; a failure to save propagates as docx_io::SaveError.
-convert::ReportRecord convert_referees(const std::string& source_path, const std::string& target_path,
-                                       const std::string& output_path);
 
 }  // namespace qv::referees

@@ -1,13 +1,11 @@
 #include "xlsx_io/xlsx_io.h"
 
-#include "docx_io/package.h"
-#include "docx_io/xml.h"
-#include "util/fs.h"
+#include "opc/package.h"
+#include "opc/xml.h"
 #include "util/text.h"
 #include "util/zip.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -29,12 +27,16 @@ WorkbookErrorKind kind_of(zip::ZipErrorKind k) {
   }
 }
 
+WorkbookError part_error(const std::string& name, const xml::XmlError& e) {
+  return WorkbookError(e.kind() != xml::XmlErrorKind::Parse ? WorkbookErrorKind::TooLarge : WorkbookErrorKind::Xml,
+                       name + ": " + e.what());
+}
+
 void parse_part(pugi::xml_document& doc, const std::string& name, std::string_view bytes) {
   try {
     xml::parse(doc, bytes);
   } catch (const xml::XmlError& e) {
-    throw WorkbookError(e.kind() != xml::XmlErrorKind::Parse ? WorkbookErrorKind::TooLarge : WorkbookErrorKind::Xml,
-                        name + ": " + e.what());
+    throw part_error(name, e);
   }
 }
 
@@ -144,7 +146,7 @@ std::string idx_to_col(long idx) {
   return out;
 }
 
-Workbook::Workbook(const std::string& p) : path(p) {
+Workbook::Workbook(const std::string& p) : path_(p) {
   std::vector<zip::Entry> entries;
   try {
     entries = zip::read_all(p);
@@ -152,18 +154,18 @@ Workbook::Workbook(const std::string& p) : path(p) {
     throw WorkbookError(kind_of(e.kind()), e.what());
   }
   for (auto& e : entries) {
-    names.push_back(e.name);
-    contents[e.name] = std::move(e.data);
+    names_.push_back(e.name);
+    contents_[e.name] = std::move(e.data);
   }
   load();
 }
 
-Workbook::Workbook(const std::string& p, ReadOnly) : path(p) {
+Workbook::Workbook(const std::string& p, ReadOnly) : path_(p) {
   try {
     reader_ = std::make_unique<zip::Reader>(p);
-    names = reader_->names();
+    names_ = reader_->names();
     for (const char* member : {WORKBOOK, WORKBOOK_RELS, SHARED_STRINGS})
-      if (auto bytes = reader_->read(member, xml::kMaxPartBytes)) contents[member] = std::move(*bytes);
+      if (auto bytes = reader_->read(member, xml::kMaxPartBytes)) contents_[member] = std::move(*bytes);
   } catch (const zip::ZipError& e) {
     throw WorkbookError(kind_of(e.kind()), e.what());
   }
@@ -172,25 +174,31 @@ Workbook::Workbook(const std::string& p, ReadOnly) : path(p) {
 
 Workbook::~Workbook() = default;
 
+std::string Workbook::sheet_path(const std::string& sheet) const {
+  auto it = sheet_paths_.find(sheet);
+  return it == sheet_paths_.end() ? "" : it->second;
+}
+
 void Workbook::load() {
-  auto wb = contents.find(WORKBOOK);
-  if (wb == contents.end())
+  auto wb = contents_.find(WORKBOOK);
+  if (wb == contents_.end())
     throw WorkbookError(WorkbookErrorKind::MissingWorkbook, "not a spreadsheet (missing xl/workbook.xml)");
 
-  if (auto it = contents.find(SHARED_STRINGS); it != contents.end()) {
+  if (auto it = contents_.find(SHARED_STRINGS); it != contents_.end()) {
     pugi::xml_document sd;
     parse_part(sd, SHARED_STRINGS, it->second);
-    for (auto si : sd.document_element().children("x:si")) shared.push_back(run_text(si));
+    for (auto si : sd.document_element().children("x:si")) shared_.push_back(run_text(si));
   }
 
   pugi::xml_document wd;
   parse_part(wd, WORKBOOK, wb->second);
   std::map<std::string, std::string> targets;
-  if (auto it = contents.find(WORKBOOK_RELS); it != contents.end()) {
-    pugi::xml_document rd;
-    parse_part(rd, WORKBOOK_RELS, it->second);
-    for (auto c : rd.document_element().children())
-      if (c.type() == pugi::node_element) targets[c.attribute("Id").value()] = c.attribute("Target").value();
+  if (auto it = contents_.find(WORKBOOK_RELS); it != contents_.end()) {
+    try {
+      targets = opc::relationship_targets(it->second);
+    } catch (const xml::XmlError& e) {
+      throw part_error(WORKBOOK_RELS, e);
+    }
   }
   for (auto s : wd.document_element().child("x:sheets").children("x:sheet")) {
     std::string target;
@@ -198,27 +206,27 @@ void Workbook::load() {
     if (!target.empty() && target[0] == '/') target.erase(0, target.find_first_not_of('/'));
     else if (!target.empty() && target.rfind("xl/", 0) != 0) target = "xl/" + target;
     std::string name = s.attribute("name").value();
-    sheets.push_back(name);
-    sheet_paths.emplace(name, target);
+    sheets_.push_back(name);
+    sheet_paths_.emplace(name, target);
   }
 }
 
 Workbook::Parsed* Workbook::parsed(const std::string& sheet) {
-  auto sp = sheet_paths.find(sheet);
-  if (sp == sheet_paths.end()) return nullptr;
+  auto sp = sheet_paths_.find(sheet);
+  if (sp == sheet_paths_.end()) return nullptr;
   const std::string& member = sp->second;
   if (auto it = parsed_.find(member); it != parsed_.end()) return it->second.get();
-  auto c = contents.find(member);
-  if (c == contents.end() && reader_) {
+  auto c = contents_.find(member);
+  if (c == contents_.end() && reader_) {
     std::optional<std::string> bytes;
     try {
       bytes = reader_->read(member, xml::kMaxPartBytes);
     } catch (const zip::ZipError& e) {
       throw WorkbookError(kind_of(e.kind()), e.what());
     }
-    if (bytes) c = contents.emplace(member, std::move(*bytes)).first;
+    if (bytes) c = contents_.emplace(member, std::move(*bytes)).first;
   }
-  if (c == contents.end()) return nullptr;
+  if (c == contents_.end()) return nullptr;
   auto p = std::make_unique<Parsed>();
   parse_part(p->doc, member, c->second);
   // Saving needs only the part's declarations and its root start tag from the text; the
@@ -226,7 +234,7 @@ Workbook::Parsed* Workbook::parsed(const std::string& sheet) {
   for (const auto& [prefix, decl] : xml::prefixed_declarations(c->second)) p->decls += " " + decl;
   auto [begin, end] = find_start_tag(c->second, local_of(p->doc.document_element().name()));
   if (begin != std::string::npos) p->root_tag = c->second.substr(begin, end - begin);
-  contents.erase(c);
+  contents_.erase(c);
   parse_order_.push_back(member);
   return (parsed_[member] = std::move(p)).get();
 }
@@ -241,8 +249,8 @@ std::vector<Row> Workbook::rows(const std::string& sheet) {
       auto v = c.child("x:v");
       if (!v) return "";
       auto i = parse_int(own_text(v));
-      if (!i || *i < 0 || static_cast<unsigned long long>(*i) >= shared.size()) return "";
-      return shared[static_cast<size_t>(*i)];
+      if (!i || *i < 0 || static_cast<unsigned long long>(*i) >= shared_.size()) return "";
+      return shared_[static_cast<size_t>(*i)];
     }
     if (t == "inlineStr") {
       auto is = c.child("x:is");
@@ -344,13 +352,13 @@ void Workbook::save(const std::string& out_path) {
   for (const auto& member : parse_order_) fresh[member] = serialize_sheet(*parsed_.at(member));
 
   // Entries borrow the members' bytes for the write and give them back afterwards.
-  std::vector<zip::Entry> entries(names.size());
-  std::vector<std::string*> lent(names.size(), nullptr);
-  for (size_t i = 0; i < names.size(); ++i) {
-    entries[i].name = names[i];
-    if (auto f = fresh.find(names[i]); f != fresh.end()) {
+  std::vector<zip::Entry> entries(names_.size());
+  std::vector<std::string*> lent(names_.size(), nullptr);
+  for (size_t i = 0; i < names_.size(); ++i) {
+    entries[i].name = names_[i];
+    if (auto f = fresh.find(names_[i]); f != fresh.end()) {
       entries[i].data.swap(f->second);
-    } else if (auto c = contents.find(names[i]); c != contents.end()) {
+    } else if (auto c = contents_.find(names_[i]); c != contents_.end()) {
       entries[i].data.swap(c->second);
       lent[i] = &c->second;
     }
@@ -362,14 +370,7 @@ void Workbook::save(const std::string& out_path) {
   std::vector<const zip::Entry*> order;
   for (const auto& e : entries) order.push_back(&e);
   try {
-    fs::atomic_replace(out_path, [&](const std::string& tmp) { zip::write_all(tmp, order); });
-  } catch (const zip::ZipError& e) {
-    restore();
-    int err = e.sys_errno();
-    throw docx_io::SaveError(e.what(), fs::is_permission_errno(err), err);
-  } catch (const fs::FsError& e) {
-    restore();
-    throw docx_io::SaveError(e.what(), e.permission(), e.sys_errno());
+    opc::write_package(out_path, order);
   } catch (...) {
     restore();
     throw;

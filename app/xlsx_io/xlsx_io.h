@@ -30,7 +30,7 @@ std::string idx_to_col(long idx);
 enum class WorkbookErrorKind { NotZip, Damaged, MissingWorkbook, Xml, Io, TooLarge };
 
 // Failure to open a workbook or to parse one of its parts. Saving raises
-// docx_io::SaveError, as a Word package does.
+// opc::SaveError, as a Word package does.
 class WorkbookError : public std::runtime_error {
  public:
   WorkbookError(WorkbookErrorKind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
@@ -65,17 +65,25 @@ class Workbook {
   // the cell's style stays. An empty value leaves the cell empty.
   void set_cell(const std::string& sheet, long long row_num, long col_idx, const std::string& value);
   // Writes the package to `out_path` through a temporary file and one rename; sheets that were used are
-  // re-serialised, every other member travels byte for byte. Throws docx_io::SaveError.
+  // re-serialised, every other member travels byte for byte. Throws opc::SaveError.
   void save(const std::string& out_path);
 
-  std::string path;
-  std::vector<std::string> names;                // archive order
-  std::map<std::string, std::string> contents;   // member name -> bytes
-  std::vector<std::string> shared;               // shared-string table
-  std::vector<std::string> sheets;               // workbook order
-  std::map<std::string, std::string> sheet_paths;  // sheet name -> member name
+  const std::string& path() const { return path_; }
+  // Sheet names in workbook order.
+  const std::vector<std::string>& sheets() const { return sheets_; }
+  // The member that holds a sheet; "" for an unknown sheet.
+  std::string sheet_path(const std::string& sheet) const;
+  // The shared-string table.
+  const std::vector<std::string>& shared_strings() const { return shared_; }
 
  private:
+  std::string path_;
+  std::vector<std::string> names_;                  // archive order
+  std::map<std::string, std::string> contents_;     // member name -> bytes
+  std::vector<std::string> shared_;                 // shared-string table
+  std::vector<std::string> sheets_;                 // workbook order
+  std::map<std::string, std::string> sheet_paths_;  // sheet name -> member name
+
   struct Parsed {
     pugi::xml_document doc;
     std::string decls;     // every prefixed declaration of the part as read

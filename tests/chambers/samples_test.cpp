@@ -119,7 +119,7 @@ TEST(ChambersSamples, RoundTripThroughBlankForm) {
   bool picture = false;
   for (Node blip : docx_io::iter(back.body, "a:blip")) {
     auto it = back.rels.find(blip.attribute("r:embed").value());
-    picture = picture || (it != back.rels.end() && back.parts.count("word/" + it->second));
+    picture = picture || (it != back.rels.end() && back.part("word/" + it->second));
   }
   EXPECT_TRUE(picture);
 

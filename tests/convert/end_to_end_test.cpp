@@ -2,7 +2,7 @@
 #include "convert/detect.h"
 #include "convert/driver.h"
 #include "docx_io/element.h"
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 #include "chambers/chambers.h"
 #include "legal500/legal500.h"
 #include "support/office.h"

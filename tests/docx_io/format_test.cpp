@@ -2,7 +2,7 @@
 #include "docx_io/package.h"
 #include "docx_io/settings.h"
 #include "docx_io/text.h"
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 #include "fragment.h"
 
 #include <gtest/gtest.h>

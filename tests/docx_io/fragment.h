@@ -2,7 +2,7 @@
 #pragma once
 
 #include "docx_io/element.h"
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 #include "support/support.h"
 
 #include <string>

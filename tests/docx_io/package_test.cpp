@@ -1,7 +1,7 @@
 #include "docx_io/element.h"
 #include "docx_io/package.h"
 #include "docx_io/rich.h"
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 #include "support/support.h"
 #include "util/fs.h"
 
@@ -135,24 +135,24 @@ TEST(Package, AddRelChoosesFirstFreeIdAndCreatesMissingPart) {
                                                               "\"><w:body/></w:document>"}});
   Document bare(dir + "/n.docx");
   EXPECT_EQ(bare.add_rel(REL_HYPERLINK, "https://x.test", true), "rId1");
-  EXPECT_EQ(bare.names.back(), MAIN_RELS);
+  EXPECT_EQ(bare.part_names().back(), MAIN_RELS);
 }
 
 TEST(Package, ContentTypeAddedOnceCaseInsensitively) {
   auto dir = test::temp_dir();
   Document doc(make_docx(dir, "c.docx", para("x")));
-  std::string before = doc.parts.at(CONTENT_TYPES);
+  std::string before = *doc.part(CONTENT_TYPES);
   doc.ensure_content_type("xml");
-  EXPECT_EQ(doc.parts.at(CONTENT_TYPES), before);
+  EXPECT_EQ(*doc.part(CONTENT_TYPES), before);
   doc.ensure_content_type("png");
   doc.ensure_content_type("png");
-  const std::string& ct = doc.parts.at(CONTENT_TYPES);
+  const std::string& ct = *doc.part(CONTENT_TYPES);
   size_t first = ct.find("Extension=\"png\" ContentType=\"image/png\"");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(ct.find("Extension=\"png\"", first + 1), std::string::npos);
   EXPECT_LT(first, ct.find("Extension=\"rels\""));  // inserted first
   doc.ensure_content_type("emf");
-  EXPECT_NE(doc.parts.at(CONTENT_TYPES).find("image/x-emf"), std::string::npos);
+  EXPECT_NE(doc.part(CONTENT_TYPES)->find("image/x-emf"), std::string::npos);
 }
 
 TEST(Package, OpenFailuresAreTyped) {

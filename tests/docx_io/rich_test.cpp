@@ -3,7 +3,7 @@
 #include "docx_io/rich.h"
 #include "docx_io/settings.h"
 #include "docx_io/text.h"
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 #include "fragment.h"
 #include "support/office.h"
 #include "support/support.h"
@@ -104,14 +104,14 @@ struct RelEntry {
 std::map<std::string, RelEntry> rel_entries(const Document& doc) {
   std::map<std::string, RelEntry> out;
   pugi::xml_document d;
-  qv::xml::parse(d, doc.parts.at(MAIN_RELS));
+  qv::xml::parse(d, *doc.part(MAIN_RELS));
   for (Node r : d.document_element().children())
     out[r.attribute("Id").value()] = {r.attribute("Type").value(), r.attribute("Target").value(),
                                       r.attribute("TargetMode").value()};
   return out;
 }
 
-std::vector<std::string> texts(const qv::model::RichText& rich) {
+std::vector<std::string> texts(const RichText& rich) {
   std::vector<std::string> out;
   for (Node p : rich.paragraphs) out.push_back(para_text_with_breaks(p));
   return out;
@@ -133,7 +133,7 @@ TEST(RichTransfer, CellIntoCellAndControlOfAnotherPackage) {
       source_rels());
   auto tgt_path = qv::test::make_docx(dir, "target.docx", target_body());
 
-  qv::model::RichText rich;
+  RichText rich;
   {
     Document src(src_path);
     set_image_source(src);
@@ -201,14 +201,14 @@ TEST(RichTransfer, CellIntoCellAndControlOfAnotherPackage) {
       } else {
         ++images;
         EXPECT_EQ(it->second.type, std::string(kRel) + "image");
-        EXPECT_EQ(out.parts.at("word/" + it->second.target), kPng);
+        EXPECT_EQ(*out.part("word/" + it->second.target), kPng);
       }
     }
   EXPECT_EQ(hyperlinks, 4);  // each place gets relationships of its own
   EXPECT_EQ(images, 2);
-  EXPECT_TRUE(out.parts.count("word/media/qvimg1.png"));
-  EXPECT_TRUE(out.parts.count("word/media/qvimg2.png"));
-  EXPECT_NE(out.parts.at(CONTENT_TYPES).find("Extension=\"png\" ContentType=\"image/png\""), std::string::npos);
+  EXPECT_TRUE(out.part("word/media/qvimg1.png"));
+  EXPECT_TRUE(out.part("word/media/qvimg2.png"));
+  EXPECT_NE(out.part(CONTENT_TYPES)->find("Extension=\"png\" ContentType=\"image/png\""), std::string::npos);
 
   auto bullets = iter(out.root, "w:t");
   int bullet_lines = 0;
@@ -261,12 +261,12 @@ TEST(RichTransfer, VmlPictureDeclaresVmlNamespacesOnTarget) {
   Node img = out.root.first_element_by_path("w:body/w:p/w:r/w:pict/v:shape/v:imagedata");
   ASSERT_TRUE(img);
   EXPECT_EQ(out.rels.at(img.attribute("r:id").value()), "media/qvimg1.png");  // extension lower-cased
-  EXPECT_EQ(out.parts.at("word/media/qvimg1.png"), kPng);
+  EXPECT_EQ(*out.part("word/media/qvimg1.png"), kPng);
   EXPECT_TRUE(iter(out.root, "o:OLEObject").empty());
   auto previews = iter(out.root, "v:imagedata");
   ASSERT_EQ(previews.size(), 2u);
   EXPECT_EQ(out.rels.at(previews[1].attribute("r:id").value()), "media/qvimg2.png");
-  EXPECT_FALSE(out.parts.count("word/embeddings/x.bin"));
+  EXPECT_FALSE(out.part("word/embeddings/x.bin"));
 }
 
 TEST(RichTransfer, UnresolvedPicturesAndLinksLeaveNoReference) {
@@ -339,7 +339,7 @@ TEST(RichTransfer, ControlsAndPlaceholders) {
   ASSERT_TRUE(cell);
   EXPECT_EQ(texts(*cell), (std::vector<std::string>{"in cell", ""}));
 
-  set_sdt_rich(sdts[0], qv::model::RichText{});
+  set_sdt_rich(sdts[0], RichText{});
   set_sdt_rich(sdts[0], std::nullopt);
   EXPECT_TRUE(is_placeholder_shown(sdts[0]));
   EXPECT_EQ(get_sdt_text(sdts[0]), "");
@@ -422,5 +422,5 @@ TEST(PressLinks, PicturesInTheNarrativeReachTheTarget) {
   tgt.save(dir + "/out.docx");
   Document out(dir + "/out.docx");
   Node blip = iter(out.root, "a:blip").at(0);
-  EXPECT_EQ(out.parts.at("word/" + out.rels.at(blip.attribute("r:embed").value())), kPng);
+  EXPECT_EQ(*out.part("word/" + out.rels.at(blip.attribute("r:embed").value())), kPng);
 }

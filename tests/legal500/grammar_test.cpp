@@ -1,6 +1,6 @@
 #include "legal500/grammar.h"
 
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>

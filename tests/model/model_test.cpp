@@ -82,3 +82,23 @@ TEST(Model, JsonExportKeepsKeyOrderAndRichNull) {
   EXPECT_FALSE(jm.contains("other_info_press"));
   EXPECT_EQ(jm.begin().key(), "client_name");
 }
+
+TEST(Model, IsNa) {
+  for (const char* na : {"n/a", " N/A ", "na", "NA", "None", "\u00a0none\u00a0"}) EXPECT_TRUE(is_na(na)) << na;
+  for (const char* not_na : {"", "n.a.", "-", "Nonetheless", "UK, n/a"}) EXPECT_FALSE(is_na(not_na)) << not_na;
+}
+
+TEST(Model, PressItemsComeFromTheListElseFromTheLinks) {
+  Matter m;
+  m.other_info_links = {{"The Times", "https://t.example"}, {"", "https://u.example"}, {"No URL", ""}};
+  auto items = press_items(m);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].line, "The Times");
+  EXPECT_EQ(items[0].display, "The Times");
+  EXPECT_EQ(items[1].line, "https://u.example");  // no text: the URL stands for it
+  EXPECT_EQ(items[1].url, "https://u.example");
+  m.other_info_press = std::vector<PressItem>{{"In FT: story", "story", "https://ft.example"}};
+  items = press_items(m);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].line, "In FT: story");
+}

@@ -3,6 +3,7 @@
 #include "convert/detect.h"
 #include "convert/driver.h"
 #include "convert/errors.h"
+#include "convert/referee_sheets.h"
 #include "support/office.h"
 #include "support/support.h"
 #include "util/fs.h"
@@ -205,7 +206,7 @@ TEST(Convert, ChambersToLegal500ReportsDroppedFieldsThenSteps) {
   std::string src = chambers_sheet(dir, "src.xlsx", {text_row(5, row)});
   std::string tgt = l500_sheet(dir, "tgt.xlsx", {});
   std::string out = dir + "/out.xlsx";
-  auto rec = referees::convert_referees(src, tgt, out);
+  auto rec = convert::convert_referees(src, tgt, out);
   EXPECT_EQ(rec.direction, "Chambers referees  →  Legal 500 referees");
   EXPECT_EQ(rec.source_format, "chambers_ref");
   EXPECT_EQ(rec.target_format, "legal500_ref");
@@ -232,7 +233,7 @@ TEST(Convert, SaysHowManyRefereesOfTheTargetWereReplaced) {
   EXPECT_EQ(referees::count_referees_path(tgt), 3u);
   EXPECT_EQ(referees::count_referees_path(dir + "/missing.xlsx"), std::nullopt);
   std::string out = dir + "/out.xlsx";
-  auto rec = referees::convert_referees(src, tgt, out);
+  auto rec = convert::convert_referees(src, tgt, out);
   EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 2",
                                                    "Referees the target already listed, replaced: 3",
                                                    "Checked: 6 answers read back from the output, all present"}));
@@ -248,11 +249,11 @@ TEST(Convert, Legal500ToChambersAlwaysNotesExtraColumns) {
   const std::string extra =
       "Chambers referees have extra columns (address, telephone, referring lawyer, client/non-client, "
       "work-highlight, also-referee-for) — left blank.";
-  auto rec = referees::convert_referees(l500_sheet(dir, "one.xlsx", {text_row(4, {"Mr", "Ben", "Two"})}), tgt,
+  auto rec = convert::convert_referees(l500_sheet(dir, "one.xlsx", {text_row(4, {"Mr", "Ben", "Two"})}), tgt,
                                         dir + "/a.xlsx");
   EXPECT_EQ(rec.direction, "Legal 500 referees  →  Chambers referees");
   EXPECT_EQ(rec.warnings, (std::vector<std::string>{extra}));
-  rec = referees::convert_referees(l500_sheet(dir, "empty.xlsx", {}), tgt, dir + "/b.xlsx");
+  rec = convert::convert_referees(l500_sheet(dir, "empty.xlsx", {}), tgt, dir + "/b.xlsx");
   EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 0",
                                               "Checked: 0 answers read back from the output, all present"}));
   EXPECT_EQ(rec.warnings, (std::vector<std::string>{"WARNING: no referees found in the source spreadsheet.", extra}));
@@ -261,7 +262,7 @@ TEST(Convert, Legal500ToChambersAlwaysNotesExtraColumns) {
 TEST(Convert, CarryForwardOfEmptySheetStillSaves) {
   std::string dir = temp_dir();
   std::string out = dir + "/out.xlsx";
-  auto rec = referees::convert_referees(chambers_sheet(dir, "last.xlsx", {}), chambers_sheet(dir, "new.xlsx", {}), out);
+  auto rec = convert::convert_referees(chambers_sheet(dir, "last.xlsx", {}), chambers_sheet(dir, "new.xlsx", {}), out);
   EXPECT_EQ(rec.direction, "Chambers referees → Chambers referees (carry-forward / new year)");
   EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 0",
                                               "Checked: 0 answers read back from the output, all present"}));
@@ -272,7 +273,7 @@ TEST(Convert, CarryForwardOfEmptySheetStillSaves) {
                 "WARNING: no referees found in the source spreadsheet."}));
   EXPECT_TRUE(xlsx_io::is_xlsx(out));
 
-  rec = referees::convert_referees(l500_sheet(dir, "l.xlsx", {text_row(4, {"Ms", "A", "B"}), text_row(5, {"Mr", "C", "D"})}),
+  rec = convert::convert_referees(l500_sheet(dir, "l.xlsx", {text_row(4, {"Ms", "A", "B"}), text_row(5, {"Mr", "C", "D"})}),
                                    l500_sheet(dir, "n.xlsx", {}), out);
   EXPECT_EQ(rec.direction, "Legal 500 referees → Legal 500 referees (carry-forward / new year)");
   EXPECT_EQ(rec.warnings.size(), 1u);
@@ -290,7 +291,7 @@ TEST(Convert, ValuesWithoutTargetColumnAreReported) {
   for (const auto& h : kChambersHeader)
     if (h != "Telephone" && h != "Industry Sector" && h != "Also Referee For") header.push_back(h);
   std::string tgt = make_xlsx(dir, "tgt.xlsx", {{"Referees", sheet_data({text_row(2, header)})}});
-  auto rec = referees::convert_referees(src, tgt, dir + "/out.xlsx");
+  auto rec = convert::convert_referees(src, tgt, dir + "/out.xlsx");
   ASSERT_EQ(rec.warnings.size(), 2u);
   EXPECT_EQ(rec.warnings[1],
             "The target spreadsheet has no column for these referee fields, so they were not transferred: "
@@ -320,12 +321,12 @@ TEST(Convert, RefusalsNameTheProblem) {
       {{good, plain}, "The TARGET .xlsx is not a recognised referee spreadsheet."},
   };
   for (const auto& [paths, msg] : cases)
-    EXPECT_EQ(message_of([&] { referees::convert_referees(paths.first, paths.second, out); }), msg)
+    EXPECT_EQ(message_of([&] { convert::convert_referees(paths.first, paths.second, out); }), msg)
         << paths.first << " -> " << paths.second;
   EXPECT_FALSE(std::filesystem::exists(out));
   // The driver hands any pair with a spreadsheet to the referee conversion.
   EXPECT_EQ(message_of([&] { convert::convert(docx, good, out); }), both);
-  EXPECT_EQ(message_of([&] { referees::read_path(plain); }),
+  EXPECT_EQ(message_of([&] { convert::read_referees(plain); }),
             "The SOURCE .xlsx is not a recognised referee spreadsheet (no 'Referee … Surname' header found).");
 }
 
@@ -339,7 +340,7 @@ TEST(Convert, NumbersBecomeTextCells) {
                     "<c r=\"J5\"><v>10017</v></c><c r=\"M5\" s=\"1\"><v>2125550187</v></c></row>";
   std::string src = chambers_sheet(dir, "src.xlsx", {row});
   std::string out = dir + "/out.xlsx";
-  referees::convert_referees(src, chambers_sheet(dir, "tgt.xlsx", {}), out);
+  convert::convert_referees(src, chambers_sheet(dir, "tgt.xlsx", {}), out);
   if (!qv::test::host_tools_available()) GTEST_SKIP() << "python3 is not available here";
   std::string log;
   ASSERT_TRUE(run_python("import openpyxl\n"
@@ -356,12 +357,12 @@ TEST(Samples, EveryDirectionOpensElsewhere) {
   EXPECT_EQ(convert::detect_format_path(samples + "chambers_referees.xlsx").value_or(""), "chambers_ref");
   EXPECT_EQ(convert::detect_format_path(samples + "legal500_referees_blank.xlsx").value_or(""), "legal500_ref");
 
-  auto [fmt, refs] = referees::read_path(samples + "chambers_referees.xlsx");
+  auto [fmt, refs] = convert::read_referees(samples + "chambers_referees.xlsx");
   EXPECT_EQ(fmt, "chambers_ref");
   ASSERT_EQ(refs.size(), 5u);
 
   std::string to_l500 = dir + "/to_l500.xlsx";
-  auto rec = referees::convert_referees(samples + "chambers_referees.xlsx", samples + "legal500_referees_blank.xlsx",
+  auto rec = convert::convert_referees(samples + "chambers_referees.xlsx", samples + "legal500_referees_blank.xlsx",
                                         to_l500);
   EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 5",
                                               "Checked: 40 answers read back from the output, all present"}));
@@ -370,7 +371,7 @@ TEST(Samples, EveryDirectionOpensElsewhere) {
             "Legal 500 referees have fewer columns — these Chambers fields were not transferred: address, town, "
             "postcode, telephone, referring lawyer(s), client/non-client, work-highlight flag, also-referee-for.");
   std::string to_ch = dir + "/to_chambers.xlsx";
-  rec = referees::convert_referees(samples + "legal500_referees.xlsx", samples + "chambers_referees_blank.xlsx", to_ch);
+  rec = convert::convert_referees(samples + "legal500_referees.xlsx", samples + "chambers_referees_blank.xlsx", to_ch);
   EXPECT_EQ(rec.summary, (std::vector<std::string>{"Referees transferred: 3",
                                               "Checked: 24 answers read back from the output, all present"}));
 

@@ -3,6 +3,7 @@
 // outside the tests (README, issue notes); here every bound is shown to hold and to refuse.
 #include "convert/detect.h"
 #include "convert/driver.h"
+#include "convert/referee_sheets.h"
 #include "docx_io/package.h"
 #include "hostile.h"
 #include "referees/referees.h"
@@ -111,7 +112,7 @@ TEST(Bounds, PackagesThatExpandAreRefusedAsTooLarge) {
       EXPECT_LT(std::filesystem::file_size(path), 1u << 20);
       EXPECT_EQ(convert::detect_format_path(path), std::nullopt);
       try {
-        referees::read_path(path);
+        convert::read_referees(path);
         ADD_FAILURE() << "read";
       } catch (const convert::ConvertError& e) {
         EXPECT_EQ(e.what(), convert::too_large_message("SOURCE"));

@@ -212,8 +212,8 @@ TEST(HostileDocx, PictureTargetsStayInsideThePackage) {
     tgt.save(dir + "/pic_out.docx");
     Document out(dir + "/pic_out.docx");
     size_t pictures = 0;
-    for (const auto& [name, data] : out.parts)
-      if (name.rfind("word/media/qvimg", 0) == 0 && data == png) ++pictures;
+    for (const auto& name : out.part_names())
+      if (name.rfind("word/media/qvimg", 0) == 0 && *out.part(name) == png) ++pictures;
     EXPECT_EQ(pictures, c.carried ? 1u : 0u);
     for (auto b : docx_io::iter(out.body, "a:blip")) EXPECT_FALSE(b.attribute("_qvimg"));
   }

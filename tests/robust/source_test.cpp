@@ -129,7 +129,7 @@ TEST(SourcePackage, TheMainPartIsTheOnePackageRelationshipsName) {
     }
     EXPECT_EQ(convert::detect_format_path(path), "legal500");
     Document src(path, Document::MainOnly{});
-    EXPECT_EQ(src.main_part, c.main);
+    EXPECT_EQ(src.main_part(), c.main);
     EXPECT_NE(docx_io::text_of(src.body).find("REAL"), std::string::npos);
     docx_io::set_image_source(src);
     auto rich = docx_io::cell_paragraphs(src.body, src.rels);
@@ -149,7 +149,7 @@ TEST(SourcePackage, TheMainPartIsTheOnePackageRelationshipsName) {
     EXPECT_EQ(by_name.at(folder + "media/qvimg1.png"), png);
     EXPECT_NE(by_name.at(folder + "_rels/" + leaf + ".rels").find("Target=\"media/qvimg1.png\""), std::string::npos);
     Document again(dir + "/out.docx");
-    EXPECT_EQ(again.main_part, c.main);
+    EXPECT_EQ(again.main_part(), c.main);
   }
 }
 

@@ -407,8 +407,7 @@ TEST(Messages, AFullDiskNamesNoTemporaryFile) {
   for (auto& ch : img) ch = static_cast<char>(rng());
   const std::string dir = test::temp_dir();
   docx_io::Document blank(robust::sample("chambers_blank.docx"));
-  blank.parts["word/media/filler.png"] = img;
-  blank.names.push_back("word/media/filler.png");
+  blank.set_part("word/media/filler.png", img);
   blank.save(dir + "/big_blank.docx");
 
   api::Api api;

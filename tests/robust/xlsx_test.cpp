@@ -1,5 +1,6 @@
 // Hostile referee spreadsheets: absurd sizes and references give bounded work and a
 // clear outcome, never a crash or undefined arithmetic.
+#include "convert/referee_sheets.h"
 #include "hostile.h"
 #include "referees/referees.h"
 #include "support/support.h"
@@ -56,14 +57,14 @@ TEST(HostileXlsx, HugeDimensionAndFarCellsStayCheap) {
   std::string far = "<row r=\"1048576\">" + inline_cell("A1048576", "Dr") + inline_cell("B1048576", "Ann") +
                     inline_cell("C1048576", "Lee") + inline_cell("XFD1048576", "edge") + "</row>";
   auto path = workbook(dir, kHeader + far, "", "worksheets/sheet1.xml", "A1:XFD1048576");
-  auto [fmt, refs] = referees::read_path(path);
+  auto [fmt, refs] = convert::read_referees(path);
   EXPECT_EQ(fmt, "legal500_ref");
   ASSERT_EQ(refs.size(), 1u);
   EXPECT_EQ(refs[0].at("surname"), "Lee");
 
   // Written into the same sheet as a target, saved and read back.
-  auto rec = referees::convert_referees(path, path, dir + "/out.xlsx");
-  auto [fmt2, again] = referees::read_path(dir + "/out.xlsx");
+  auto rec = convert::convert_referees(path, path, dir + "/out.xlsx");
+  auto [fmt2, again] = convert::read_referees(dir + "/out.xlsx");
   ASSERT_FALSE(again.empty());
   EXPECT_EQ(again[0].at("surname"), "Lee");
 }
@@ -100,7 +101,7 @@ TEST(HostileXlsx, SharedStringIndexOutOfRangeReadsEmpty) {
                      s("A2", "4") + s("B2", "-1") + s("C2", "3") + "</row>" + "<row r=\"3\">" + s("A3", "99999999999") +
                      s("B3", "18446744073709551616") + s("C3", " 3 ") + "</row>";
   auto path = workbook(dir, rows, shared);
-  auto [fmt, refs] = referees::read_path(path);
+  auto [fmt, refs] = convert::read_referees(path);
   ASSERT_EQ(refs.size(), 2u);
   EXPECT_EQ(refs[0].count("title"), 0u);
   EXPECT_EQ(refs[0].count("first_name"), 0u);
@@ -129,18 +130,18 @@ TEST(HostileXlsx, InvalidUtf8IsDroppedOnTheWayThrough) {
                      "</row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>D\xe2\x82r</t></is></c>"
                      "<c r=\"C2\" t=\"s\"><v>3</v></c></row>";
   auto path = workbook(dir, rows, shared);
-  auto [fmt, refs] = referees::read_path(path);
+  auto [fmt, refs] = convert::read_referees(path);
   ASSERT_EQ(refs.size(), 1u);
   EXPECT_EQ(refs[0].at("surname"), "Kim");
   EXPECT_EQ(refs[0].at("title"), "Dr");
   (void)referees::to_json(refs).dump();  // strict dump throws on broken UTF-8
 
-  referees::convert_referees(path, path, dir + "/out.xlsx");
+  convert::convert_referees(path, path, dir + "/out.xlsx");
   for (const auto& [entry, data] : test::read_zip(dir + "/out.xlsx"))
     if (entry.find("worksheets/") != std::string::npos) {
       EXPECT_EQ(text::sanitize_utf8(data), data) << entry;
     }
-  EXPECT_EQ(referees::read_path(dir + "/out.xlsx").second.at(0).at("surname"), "Kim");
+  EXPECT_EQ(convert::read_referees(dir + "/out.xlsx").second.at(0).at("surname"), "Kim");
 }
 
 // Writing places each row by its number, whatever the order of the writes, and a whole
@@ -186,7 +187,7 @@ TEST(HostileXlsx, WritesKeepRowsInOrder) {
   xlsx_io::Workbook wb(workbook(dir, kHeader));
   EXPECT_EQ(referees::write(wb, many), 20000);
   wb.save(dir + "/many.xlsx");
-  auto back = referees::read_path(dir + "/many.xlsx").second;
+  auto back = convert::read_referees(dir + "/many.xlsx").second;
   ASSERT_EQ(back.size(), 20000u);
   EXPECT_EQ(back.back().at("first_name"), "Ann19999");
 }

@@ -68,7 +68,7 @@ TEST(WorkbookOpen, FailuresCarryTheirKind) {
   auto kind_of = [](const std::string& path) {
     try {
       Workbook wb(path);
-      wb.rows(wb.sheets.at(0));
+      wb.rows(wb.sheets().at(0));
     } catch (const xlsx_io::WorkbookError& e) {
       return e.kind();
     }
@@ -92,10 +92,10 @@ TEST(WorkbookOpen, SheetTargetsResolveToMembers) {
                          {"Abs", sheet_data({text_row(1, {"abs"})}), "/xl/worksheets/other.xml"},
                          {"Full", sheet_data({text_row(1, {"full"})}), "xl/worksheets/third.xml"}});
   Workbook wb(path);
-  EXPECT_EQ(wb.sheets, (std::vector<std::string>{"Rel", "Abs", "Full"}));
-  EXPECT_EQ(wb.sheet_paths["Rel"], "xl/worksheets/sheet2.xml");
-  EXPECT_EQ(wb.sheet_paths["Abs"], "xl/worksheets/other.xml");
-  EXPECT_EQ(wb.sheet_paths["Full"], "xl/worksheets/third.xml");
+  EXPECT_EQ(wb.sheets(), (std::vector<std::string>{"Rel", "Abs", "Full"}));
+  EXPECT_EQ(wb.sheet_path("Rel"), "xl/worksheets/sheet2.xml");
+  EXPECT_EQ(wb.sheet_path("Abs"), "xl/worksheets/other.xml");
+  EXPECT_EQ(wb.sheet_path("Full"), "xl/worksheets/third.xml");
   EXPECT_EQ(view(wb, "Abs")[1][0], "abs");
   EXPECT_TRUE(wb.rows("No such sheet").empty());
 }
@@ -125,9 +125,9 @@ TEST(RowView, CellValuesByType) {
       "<row r=\"4\"><c r=\"A4\" s=\"1\"/></row>",  // no value at all: listed, empty
   });
   Workbook wb(make_xlsx(dir, "t.xlsx", {{"S", data}}, sst));
-  ASSERT_EQ(wb.shared.size(), 5u);
-  EXPECT_EQ(wb.shared[0], "Smith");
-  EXPECT_EQ(wb.shared[3], "東京");
+  ASSERT_EQ(wb.shared_strings().size(), 5u);
+  EXPECT_EQ(wb.shared_strings()[0], "Smith");
+  EXPECT_EQ(wb.shared_strings()[3], "東京");
   auto rows = wb.rows("S");
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].num, 3);

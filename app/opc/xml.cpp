@@ -1,4 +1,4 @@
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 
 #include "util/text.h"
 
