@@ -1,5 +1,7 @@
 #include "api/api.h"
 
+#include "api/batch.h"
+
 #include "chambers/chambers.h"
 #include "convert/detect.h"
 #include "doc_convert/doc_convert.h"
@@ -669,34 +671,55 @@ json Api::convert_with(const std::string& source, const std::string& target, con
   }
 }
 
-bool Api::open_folder(const std::string& path) {
-  try {
-    std::string folder = fs::to_utf8(fs::to_path(fs::absolute_normal(path)).parent_path());
+namespace {
+
+// Hands a file or folder to the system's program for it, without waiting.
+void launch(const std::string& what) {
 #ifdef _WIN32
-    std::wstring wide = fs::to_path(folder).wstring();
-    ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  std::wstring wide = fs::to_path(what).wstring();
+  ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 #else
 #ifdef __APPLE__
-    const char* program = "open";
+  const char* program = "open";
 #else
-    const char* program = "xdg-open";
+  const char* program = "xdg-open";
 #endif
-    // The folder is one argument of its own; no shell sees it.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv = {const_cast<char*>(program), folder.data(), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    // Reap it in the background so the caller does not wait.
-    if (rc == 0) std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  // The path is one argument of its own; no shell sees it.
+  std::string arg = what;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv = {const_cast<char*>(program), arg.data(), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  // Reap it in the background so the caller does not wait.
+  if (rc == 0) std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
 #endif
+}
+
+}  // namespace
+
+bool Api::open_folder(const std::string& path) {
+  try {
+    launch(fs::to_utf8(fs::to_path(fs::absolute_normal(path)).parent_path()));
   } catch (const std::exception&) {
   }
   return true;
+}
+
+bool Api::open_output(const std::string& path) {
+  try {
+    // The page names the file: only what this process wrote is opened, never an arbitrary path.
+    std::string abs = fs::absolute_normal(path);
+    if (!produced().count(abs) || !exists(abs)) return false;
+    launch(abs);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 std::string name_from_source(const model::Model& m, const std::string& target_format, int year) {
@@ -883,6 +906,26 @@ json Api::call(const std::string& method, const json& args_in) {
     return convert(str_arg(args, 0, m), str_arg(args, 1, m), output, list_arg(args, 3, m), list_arg(args, 4, m));
   }
   if (method == "open_folder") return open_folder(str_arg(args, 0, m));
+  if (method == "open_output") return open_output(str_arg(args, 0, m));
+  if (method == "batch_plan") {
+    auto sources = list_arg(args, 1, m);
+    if (!sources) throw std::invalid_argument("batch_plan: the sources must be a list");
+    return batch_plan(str_arg(args, 0, m), *sources);
+  }
+  if (method == "batch_convert")
+    return batch_convert(str_arg(args, 0, m), str_arg(args, 1, m), str_arg(args, 2, m), list_arg(args, 3, m),
+                         list_arg(args, 4, m), args.size() > 5 && args[5].is_boolean() && args[5].get<bool>());
+  if (method == "batch_report") {
+    auto list = [&](size_t i) {
+      if (i >= args.size() || !args[i].is_array()) throw std::invalid_argument("batch_report: argument " + std::to_string(i + 1) + " must be a list");
+      return args[i];
+    };
+    return batch_report(str_arg(args, 0, m), str_arg(args, 1, m), list(2), list(3));
+  }
+  if (method == "save_report") {
+    if (args.empty() || !args[0].is_object()) throw std::invalid_argument("save_report: argument 1 must be a result");
+    return save_report(args[0], str_arg(args, 1, m), str_arg(args, 2, m));
+  }
   throw std::invalid_argument("unknown operation: " + method);
 }
 

@@ -99,11 +99,6 @@ bool same_file(const std::string& a, const std::string& b) {
   return !ec && eq;
 }
 
-struct Planned {
-  std::string source;
-  std::string output;
-};
-
 // The sources as files, folders expanded in name order, each file once.
 std::vector<std::string> expand(const std::vector<std::string>& sources) {
   std::vector<std::string> files;
@@ -180,8 +175,8 @@ convert::LawyerDialog dialog(const LawyerAnswers& answers, bool tiers, std::vect
   };
 }
 
-std::string batch_summary(const json& out, const BatchOptions& o, const std::string& date) {
-  std::string text = "Quorvane batch report\nDate: " + date + "\nTarget: " + o.target + "\n";
+std::string batch_summary(const json& out, const std::string& target, const std::string& date) {
+  std::string text = "Quorvane batch report\nDate: " + date + "\nTarget: " + target + "\n";
   text += "Converted: " + std::to_string(out["converted"].get<int>()) +
           ", failed: " + std::to_string(out["failed"].get<int>()) +
           ", skipped: " + std::to_string(out["skipped"].get<int>()) + "\n\n";
@@ -248,25 +243,71 @@ LawyerAnswers read_answers_file(const std::string& path) {
   return parse_answers_csv(bytes);
 }
 
+std::vector<BatchItem> plan_batch(Api& api, const std::string& target_in, const std::vector<std::string>& sources,
+                                  const std::string& folder) {
+  const std::string target = fs::absolute_normal(target_in);
+  const bool target_is_sheet = xlsx_io::is_xlsx(target);
+  std::vector<BatchItem> plan;
+  std::set<std::string> reserved;
+  for (const auto& file : expand(sources)) {
+    std::string reason = skip_reason(file, target, target_is_sheet);
+    if (!reason.empty())
+      plan.push_back({file, "", reason});
+    else
+      plan.push_back({file, output_name(api, file, target, folder, reserved), ""});
+  }
+  return plan;
+}
+
+std::string batch_output_folder(const std::string& target) {
+  return fs::to_utf8(fs::to_path(fs::absolute_normal(target)).parent_path());
+}
+
+json convert_batch_file(Api& api, const std::string& source, const std::string& target, const std::string& planned,
+                        const convert::LawyerDialog& tiers, const convert::LawyerDialog& ranked, bool report_file,
+                        const std::function<void(json&)>& annotate) {
+  std::string output = planned;
+  // Planned before a window's dialogs: the name may have been taken since.
+  if (exists(output)) {
+    std::set<std::string> reserved;
+    output = output_name(api, source, target, fs::to_utf8(fs::to_path(output).parent_path()), reserved);
+  }
+  json r = api.convert_with(source, target, output, tiers, ranked);
+  if (r.contains("ok")) {
+    if (annotate) annotate(r);
+    if (report_file) {
+      try {
+        r["report"] = save_report(r, source, target);
+      } catch (const std::exception& e) {
+        r["warnings"].push_back(std::string("The report file could not be written: ") + e.what());
+      }
+    }
+  }
+  json rec = json{{"source", source}};
+  for (auto it = r.begin(); it != r.end(); ++it) rec[it.key()] = it.value();
+  if (!rec.contains("ok")) rec["ok"] = false;
+  return rec;
+}
+
+std::string write_batch_report(const json& out, const std::string& target, const std::string& folder) {
+  std::string date = today();
+  std::string path = unique_path(folder, "Batch report " + date, ".txt");
+  fs::atomic_write(path, batch_summary(out, target, date));
+  return path;
+}
+
 json run_batch(Api& api, const BatchOptions& options) {
   BatchOptions o = options;
   o.target = fs::absolute_normal(o.target);
-  const bool target_is_sheet = xlsx_io::is_xlsx(o.target);
-  std::string folder = o.output_dir;
-  if (folder.empty()) {
-    folder = fs::to_utf8(fs::to_path(o.target).parent_path());
-  }
+  std::string folder = o.output_dir.empty() ? batch_output_folder(o.target) : o.output_dir;
 
   json skipped = json::array();
-  std::vector<Planned> plan;
-  std::set<std::string> reserved;
-  for (const auto& file : expand(o.sources)) {
-    std::string reason = skip_reason(file, o.target, target_is_sheet);
-    if (!reason.empty()) {
-      skipped.push_back(json{{"source", file}, {"reason", reason}});
-      continue;
-    }
-    plan.push_back({file, output_name(api, file, o.target, folder, reserved)});
+  std::vector<BatchItem> plan;
+  for (auto& item : plan_batch(api, o.target, o.sources, folder)) {
+    if (!item.skipped.empty())
+      skipped.push_back(json{{"source", item.source}, {"reason", item.skipped}});
+    else
+      plan.push_back(std::move(item));
   }
 
   std::vector<json> results(plan.size());
@@ -283,11 +324,9 @@ json run_batch(Api& api, const BatchOptions& options) {
         return;
       }
       started[i] = 1;
-      const Planned& p = plan[i];
+      const BatchItem& p = plan[i];
       std::vector<std::string> no_tier, no_rank;
-      json r = api.convert_with(p.source, o.target, p.output, dialog(o.answers, true, no_tier),
-                                dialog(o.answers, false, no_rank));
-      if (r.contains("ok")) {
+      auto note_unanswered = [&](json& r) {
         if (!no_tier.empty())
           r["warnings"].push_back("No answer in the answers file for " + text::join(no_tier, ", ") +
                                   ": each was placed where the window starts them, from what the source says "
@@ -295,17 +334,9 @@ json run_batch(Api& api, const BatchOptions& options) {
         if (!no_rank.empty())
           r["warnings"].push_back("No answer in the answers file for " + text::join(no_rank, ", ") +
                                   ": ranked left unset.");
-        if (o.report_files) {
-          try {
-            r["report"] = save_report(r, p.source, o.target);
-          } catch (const std::exception& e) {
-            r["warnings"].push_back(std::string("The report file could not be written: ") + e.what());
-          }
-        }
-      }
-      json rec = json{{"source", p.source}};
-      for (auto it = r.begin(); it != r.end(); ++it) rec[it.key()] = it.value();
-      if (!rec.contains("ok")) rec["ok"] = false;
+      };
+      json rec = convert_batch_file(api, p.source, o.target, p.output, dialog(o.answers, true, no_tier),
+                                    dialog(o.answers, false, no_rank), o.report_files, note_unanswered);
       std::lock_guard lock(report_mu);
       results[i] = std::move(rec);
       ++finished;
@@ -342,14 +373,90 @@ json run_batch(Api& api, const BatchOptions& options) {
   out["skipped"] = static_cast<int>(skipped.size());
   out["batch_report"] = nullptr;
   try {
-    std::string date = today();
-    std::string path = unique_path(folder, "Batch report " + date, ".txt");
-    fs::atomic_write(path, batch_summary(out, o, date));
-    out["batch_report"] = path;
+    out["batch_report"] = write_batch_report(out, o.target, folder);
   } catch (const std::exception&) {
     // The batch's results stand without their summary file; the JSON says it is missing.
   }
   return out;
+}
+
+// ---- the window's batch, one form per call ----
+
+json Api::batch_plan(const std::string& target, const std::vector<std::string>& sources) {
+  try {
+    // The single conversion's folder: beside the target, unless that takes no files.
+    std::string folder = fs::absolute_normal(output_folder(fs::absolute_normal(target)));
+    json files = json::array();
+    for (const auto& item : plan_batch(*this, target, sources, folder)) {
+      if (item.skipped.empty())
+        files.push_back(json{{"source", item.source}, {"output", item.output}});
+      else
+        files.push_back(json{{"source", item.source}, {"skipped", item.skipped}});
+    }
+    return json{{"folder", folder}, {"files", files}};
+  } catch (const std::exception& e) {
+    return json{{"error", std::string("Could not plan the batch: ") + e.what()}};
+  }
+}
+
+json Api::batch_convert(const std::string& source, const std::string& target, const std::string& output,
+                        const std::optional<std::vector<std::string>>& tiers,
+                        const std::optional<std::vector<std::string>>& ranked, bool defaults_used) {
+  auto answer = [](const std::optional<std::vector<std::string>>& a) -> convert::LawyerDialog {
+    if (!a) return {};
+    return [a](const std::vector<const model::Person*>&) { return a; };
+  };
+  bool asked = false;
+  auto noting = [&asked](convert::LawyerDialog d) -> convert::LawyerDialog {
+    if (!d) return d;
+    return [d, &asked](const std::vector<const model::Person*>& people) {
+      asked = true;
+      return d(people);
+    };
+  };
+  auto annotate = [&](json& r) {
+    if (defaults_used && asked)
+      r["warnings"].push_back(
+          "The lawyer questions were not shown for this form: each lawyer got the suggested answer. Check them "
+          "before you submit.");
+  };
+  return convert_batch_file(*this, fs::absolute_normal(source), fs::absolute_normal(target), output,
+                            noting(answer(tiers)), noting(answer(ranked)), true, annotate);
+}
+
+json Api::batch_report(const std::string& target, const std::string& folder, const json& results,
+                       const json& skipped) {
+  json out;
+  out["results"] = json::array();
+  int converted = 0, failed = 0;
+  for (const auto& r : results) {
+    if (!r.is_object()) continue;
+    (r.value("ok", false) ? converted : failed)++;
+    out["results"].push_back(r);
+  }
+  out["skipped_files"] = json::array();
+  for (const auto& s : skipped)
+    if (s.is_object()) out["skipped_files"].push_back(s);
+  out["converted"] = converted;
+  out["failed"] = failed;
+  out["skipped"] = static_cast<int>(out["skipped_files"].size());
+  try {
+    return json{{"batch_report", write_batch_report(out, fs::absolute_normal(target), folder)}};
+  } catch (const std::exception& e) {
+    return json{{"error", std::string("The batch report could not be written: ") + e.what()}};
+  }
+}
+
+json Api::save_report(const json& result, const std::string& source, const std::string& target) {
+  try {
+    auto out = result.find("output");
+    // Only beside an output this process wrote: the page cannot place a file anywhere else.
+    if (out == result.end() || !out->is_string() || !produced().count(fs::absolute_normal(out->get<std::string>())))
+      return json{{"error", "There is no converted output to save a report for."}};
+    return json{{"report", api::save_report(result, source, target)}};
+  } catch (const std::exception& e) {
+    return json{{"error", std::string("The report could not be saved: ") + e.what()}};
+  }
 }
 
 }  // namespace qv::api
