@@ -424,18 +424,23 @@ json Api::file_label(const std::string& path, const std::string& name) {
 
 json Api::detect(const std::string& path) { return file_format(path); }
 
-json Api::pick_file(const std::string& /*which*/) {
+json Api::pick_file(const std::string& which) {
   std::vector<std::string> chosen;
   try {
     if (!window_) throw std::runtime_error("no window");
     if (!last_folder_.empty()) window_->set_start_folder(last_folder_);
-    chosen = window_->open_file(OPEN_FILTERS);
+    // Several sources make a batch; the target is always one file.
+    chosen = which == "source" ? window_->open_files(OPEN_FILTERS) : window_->open_file(OPEN_FILTERS);
   } catch (const std::exception& e) {
     return error_record(std::string("Could not open the file picker: ") + e.what());
   }
   if (chosen.empty()) return nullptr;
   remember_folder(chosen.front());
-  return file_label(chosen.front(), fs::to_utf8(fs::to_path(chosen.front()).filename()));
+  auto label = [this](const std::string& path) { return file_label(path, fs::to_utf8(fs::to_path(path).filename())); };
+  if (chosen.size() == 1 || which != "source") return label(chosen.front());
+  json files = json::array();
+  for (const auto& path : chosen) files.push_back(label(path));
+  return json{{"files", files}};
 }
 
 json Api::accept_dropped(const std::string& which, const std::string& name, const std::string& b64) {

@@ -33,6 +33,8 @@ class Dialogs {
  public:
   virtual ~Dialogs() = default;
   virtual std::vector<std::string> open_file(const std::vector<FileFilter>& filters) = 0;
+  // The same with several files allowed; a front end without it offers one.
+  virtual std::vector<std::string> open_files(const std::vector<FileFilter>& filters) { return open_file(filters); }
   // `folder` may be empty (no preselected folder).
   virtual std::vector<std::string> save_file(const std::string& folder, const std::string& name,
                                              const std::vector<FileFilter>& filters) = 0;
