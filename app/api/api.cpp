@@ -297,11 +297,7 @@ bool file_writable(const std::string& path) {
 #endif
 }
 
-// The result's name from the source, or "" (legacy, spreadsheet, unreadable, nameless).
-std::string name_for(const std::string& source, const std::string& target_format) {
-  if (source.empty()) return "";
-  auto m = quick_read(source);
-  if (!m) return "";
+int this_year() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
 #ifdef _WIN32
@@ -309,7 +305,15 @@ std::string name_for(const std::string& source, const std::string& target_format
 #else
   localtime_r(&now, &local);
 #endif
-  return name_from_source(*m, target_format, local.tm_year + 1900);
+  return local.tm_year + 1900;
+}
+
+// The result's name from the source, or "" (legacy, spreadsheet, unreadable, nameless).
+std::string name_for(const std::string& source, const std::string& target_format) {
+  if (source.empty()) return "";
+  auto m = quick_read(source);
+  if (!m) return "";
+  return name_from_source(*m, target_format, this_year());
 }
 
 // "Leading partners: A, B" and so on, in the order of the answers' meaning.
@@ -411,6 +415,30 @@ Api::Api() : Api([](const std::string& s, const std::string& t, const std::strin
 }) {}
 
 Api::Api(Converter converter) : converter_(std::move(converter)) {}
+
+json plan_facts(const std::string& path, const std::string& target_format) {
+  auto fallback = [&path] {
+    json f = file_format(path);
+    f["name"] = "";
+    return f;
+  };
+  if (fs::kind_of(path) != fs::Kind::Regular || xlsx_io::is_xlsx(path) || doc_convert::is_legacy_doc(path))
+    return fallback();
+  docx_io::ContextScope context;
+  try {
+    // The main part is all a name needs; the conversion opens the whole package anyway.
+    docx_io::Document doc(path, docx_io::Document::MainOnly{});
+    auto fmt = convert::detect_format(doc);
+    json r{{"fmt", fmt ? json(*fmt) : json(nullptr)}, {"label", label_of(fmt)}, {"name", ""}};
+    if (fmt && !target_format.empty()) {
+      model::Model m = *fmt == "legal500" ? convert::l500_read(doc) : chambers::read(doc);
+      r["name"] = name_from_source(m, target_format, this_year());
+    }
+    return r;
+  } catch (const std::exception&) {
+    return fallback();
+  }
+}
 
 json Api::bootstrap() const { return json{{"version", APP_VERSION}}; }
 

@@ -160,6 +160,10 @@ std::string name_from_source(const model::Model& source, const std::string& targ
 // `fmt` and `label` of a file on disk, sniffing legacy Word files; never throws.
 json file_format(const std::string& path);
 
+// A source as a batch plans it, from one read of its main part: {"fmt", "label", "name"},
+// where "name" is what name_from_source gives for `target_format` ("" when it gives none).
+json plan_facts(const std::string& path, const std::string& target_format);
+
 // Reads a form as a source is read: {"format", "variant", "model"}, or {"error"}.
 json read_form(const std::string& path);
 

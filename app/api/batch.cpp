@@ -1,6 +1,7 @@
 #include "api/batch.h"
 
 #include "api/report_file.h"
+#include "convert/detect.h"
 #include "util/fs.h"
 #include "util/path.h"
 #include "util/text.h"
@@ -128,23 +129,24 @@ std::vector<std::string> expand(const std::vector<std::string>& sources) {
 }
 
 // Why a file is not converted, or "" when it is a form that goes into the target.
-std::string skip_reason(const std::string& file, const std::string& target, bool target_is_sheet) {
+std::string skip_reason(const std::string& file, const json& facts, const std::string& target, bool target_is_sheet) {
   std::error_code ec;
   if (!stdfs::exists(fs::to_path(file), ec)) return "not found";
   if (same_file(file, target)) return "it is the target";
   std::string base = fs::to_utf8(fs::to_path(file).filename());
   if (text::starts_with(base, "~$")) return "a Word lock file, not a form";
-  json f = file_format(file);
-  if (f["fmt"].is_null()) return "not a Chambers or Legal 500 form or referee sheet";
+  if (facts["fmt"].is_null()) return "not a Chambers or Legal 500 form or referee sheet";
   bool sheet = xlsx_io::is_xlsx(file);
   if (sheet != target_is_sheet)
     return sheet ? "a referee sheet does not go into a Word form" : "a Word form does not go into a referee sheet";
   return "";
 }
 
-std::string output_name(Api& api, const std::string& source, const std::string& target, const std::string& folder,
-                        std::set<std::string>& reserved) {
-  stdfs::path suggested = fs::to_path(api.suggest_output(target, source));
+// The next free name in `folder` for a suggested one ("… (2)" stripped), never one
+// already handed out in this batch.
+std::string free_name(const std::string& suggested_path, const std::string& target, const std::string& folder,
+                      std::set<std::string>& reserved) {
+  stdfs::path suggested = fs::to_path(suggested_path);
   std::string base = fs::to_utf8(suggested.stem()), ext = fs::to_utf8(suggested.extension());
   static const text::Regex numbered(R"( \(\d+\)$)");
   if (auto m = numbered.search(base)) base = base.substr(0, m.start());
@@ -155,6 +157,26 @@ std::string output_name(Api& api, const std::string& source, const std::string& 
     std::string path = fs::to_utf8(fs::to_path(folder) / fs::to_path(name));
     if (!exists(path) && reserved.insert(fs::absolute_normal(path)).second) return path;
   }
+}
+
+// Runs fn(0) … fn(n - 1) on up to `jobs` threads; fn(i) returns false to start no further item.
+void parallel_for(size_t n, unsigned jobs, const std::function<bool(size_t)>& fn) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (;;) {
+      size_t i = next.fetch_add(1);
+      if (i >= n) return;
+      if (!fn(i)) {
+        next.store(n);
+        return;
+      }
+    }
+  };
+  unsigned threads = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(std::max<size_t>(n, 1))));
+  std::vector<std::thread> pool;
+  for (unsigned k = 1; k < threads; ++k) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
 }
 
 // Answers a lawyer question from the file; persons without an answer get the window's
@@ -244,17 +266,32 @@ LawyerAnswers read_answers_file(const std::string& path) {
 }
 
 std::vector<BatchItem> plan_batch(Api& api, const std::string& target_in, const std::vector<std::string>& sources,
-                                  const std::string& folder) {
+                                  const std::string& folder, unsigned jobs) {
   const std::string target = fs::absolute_normal(target_in);
   const bool target_is_sheet = xlsx_io::is_xlsx(target);
+  const std::vector<std::string> files = expand(sources);
+  // The result's name when a source names neither firm nor practice area, and the extension.
+  const std::string fallback = fs::to_utf8(fs::to_path(api.suggest_output(target)).filename());
+  const std::string ext = fs::to_utf8(fs::to_path(fallback).extension());
+  const std::string target_format = convert::detect_format_path(target).value_or("");
+  // Reading each source is most of the planning: done side by side, the names then
+  // handed out in order so the same sources always get the same names.
+  std::vector<std::string> reasons(files.size()), names(files.size());
+  parallel_for(files.size(), jobs, [&](size_t i) {
+    std::error_code ec;
+    json facts = stdfs::exists(fs::to_path(files[i]), ec) ? plan_facts(files[i], target_format) : json{{"fmt", nullptr}};
+    reasons[i] = skip_reason(files[i], facts, target, target_is_sheet);
+    std::string name = facts.value("name", "");
+    names[i] = name.empty() ? fallback : name + ext;
+    return true;
+  });
   std::vector<BatchItem> plan;
   std::set<std::string> reserved;
-  for (const auto& file : expand(sources)) {
-    std::string reason = skip_reason(file, target, target_is_sheet);
-    if (!reason.empty())
-      plan.push_back({file, "", reason});
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!reasons[i].empty())
+      plan.push_back({files[i], "", reasons[i]});
     else
-      plan.push_back({file, output_name(api, file, target, folder, reserved), ""});
+      plan.push_back({files[i], free_name(names[i], target, folder, reserved), ""});
   }
   return plan;
 }
@@ -270,7 +307,8 @@ json convert_batch_file(Api& api, const std::string& source, const std::string& 
   // Planned before a window's dialogs: the name may have been taken since.
   if (exists(output)) {
     std::set<std::string> reserved;
-    output = output_name(api, source, target, fs::to_utf8(fs::to_path(output).parent_path()), reserved);
+    output = free_name(api.suggest_output(target, source), target, fs::to_utf8(fs::to_path(output).parent_path()),
+                       reserved);
   }
   json r = api.convert_with(source, target, output, tiers, ranked);
   if (r.contains("ok")) {
@@ -303,7 +341,7 @@ json run_batch(Api& api, const BatchOptions& options) {
 
   json skipped = json::array();
   std::vector<BatchItem> plan;
-  for (auto& item : plan_batch(api, o.target, o.sources, folder)) {
+  for (auto& item : plan_batch(api, o.target, o.sources, folder, o.jobs)) {
     if (!item.skipped.empty())
       skipped.push_back(json{{"source", item.source}, {"reason", item.skipped}});
     else
@@ -312,49 +350,37 @@ json run_batch(Api& api, const BatchOptions& options) {
 
   std::vector<json> results(plan.size());
   std::vector<char> started(plan.size(), 0);  // not vector<bool>: threads write neighbours
-  std::atomic<size_t> next{0};
   std::mutex report_mu;
   size_t finished = 0;
-  auto work = [&] {
-    for (;;) {
-      size_t i = next.fetch_add(1);
-      if (i >= plan.size()) return;
-      if (o.cancelled && o.cancelled()) {
-        next.store(plan.size());
-        return;
-      }
-      started[i] = 1;
-      const BatchItem& p = plan[i];
-      std::vector<std::string> no_tier, no_rank;
-      auto note_unanswered = [&](json& r) {
-        if (!no_tier.empty())
-          r["warnings"].push_back("No answer in the answers file for " + text::join(no_tier, ", ") +
-                                  ": each was placed where the window starts them, from what the source says "
-                                  "of their role.");
-        if (!no_rank.empty())
-          r["warnings"].push_back("No answer in the answers file for " + text::join(no_rank, ", ") +
-                                  ": ranked left unset.");
-      };
-      json rec = convert_batch_file(api, p.source, o.target, p.output, dialog(o.answers, true, no_tier),
-                                    dialog(o.answers, false, no_rank), o.report_files, note_unanswered);
-      std::lock_guard lock(report_mu);
-      results[i] = std::move(rec);
-      ++finished;
-      if (o.progress) {
-        const json& done = results[i];
-        std::string status = done.contains("error")       ? "failed: " + done.value("error", "")
-                             : done.contains("cancelled") ? std::string("cancelled")
-                                                          : std::string("done");
-        o.progress("[" + std::to_string(finished) + "/" + std::to_string(plan.size()) + "] " +
-                   fs::to_utf8(fs::to_path(p.source).filename()) + " … " + status);
-      }
+  parallel_for(plan.size(), o.jobs, [&](size_t i) {
+    if (o.cancelled && o.cancelled()) return false;
+    started[i] = 1;
+    const BatchItem& p = plan[i];
+    std::vector<std::string> no_tier, no_rank;
+    auto note_unanswered = [&](json& r) {
+      if (!no_tier.empty())
+        r["warnings"].push_back("No answer in the answers file for " + text::join(no_tier, ", ") +
+                                ": each was placed where the window starts them, from what the source says "
+                                "of their role.");
+      if (!no_rank.empty())
+        r["warnings"].push_back("No answer in the answers file for " + text::join(no_rank, ", ") +
+                                ": ranked left unset.");
+    };
+    json rec = convert_batch_file(api, p.source, o.target, p.output, dialog(o.answers, true, no_tier),
+                                  dialog(o.answers, false, no_rank), o.report_files, note_unanswered);
+    std::lock_guard lock(report_mu);
+    results[i] = std::move(rec);
+    ++finished;
+    if (o.progress) {
+      const json& done = results[i];
+      std::string status = done.contains("error")       ? "failed: " + done.value("error", "")
+                           : done.contains("cancelled") ? std::string("cancelled")
+                                                        : std::string("done");
+      o.progress("[" + std::to_string(finished) + "/" + std::to_string(plan.size()) + "] " +
+                 fs::to_utf8(fs::to_path(p.source).filename()) + " … " + status);
     }
-  };
-  unsigned jobs = std::max(1u, std::min<unsigned>(o.jobs, static_cast<unsigned>(std::max<size_t>(plan.size(), 1))));
-  std::vector<std::thread> pool;
-  for (unsigned k = 1; k < jobs; ++k) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
+    return true;
+  });
 
   json out;
   out["results"] = json::array();
@@ -387,7 +413,7 @@ json Api::batch_plan(const std::string& target, const std::vector<std::string>& 
     // The single conversion's folder: beside the target, unless that takes no files.
     std::string folder = fs::absolute_normal(output_folder(fs::absolute_normal(target)));
     json files = json::array();
-    for (const auto& item : plan_batch(*this, target, sources, folder)) {
+    for (const auto& item : plan_batch(*this, target, sources, folder, std::max(1u, std::thread::hardware_concurrency()))) {
       if (item.skipped.empty())
         files.push_back(json{{"source", item.source}, {"output", item.output}});
       else

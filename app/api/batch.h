@@ -56,8 +56,9 @@ struct BatchItem {
 
 // The sources (folders expanded) in order, each with its output inside `folder`, named
 // from the source and never over an existing file, or with the reason it is skipped.
+// The sources are read on up to `jobs` threads.
 std::vector<BatchItem> plan_batch(Api& api, const std::string& target, const std::vector<std::string>& sources,
-                                  const std::string& folder);
+                                  const std::string& folder, unsigned jobs = 1);
 
 // Where a batch's outputs go when no folder is given: beside the target.
 std::string batch_output_folder(const std::string& target);
