@@ -52,8 +52,10 @@ void add_verification(std::string& out, const json& record) {
 }  // namespace
 
 std::string report_path_for(const std::string& output) {
+  // Cut the extension off the text itself, so the folder keeps the spelling it was given.
   stdfs::path p = fs::to_path(output);
-  return fs::to_utf8(p.parent_path() / fs::to_path(fs::to_utf8(p.stem()) + " - report.txt"));
+  const std::string ext = fs::to_utf8(p.extension());
+  return output.substr(0, output.size() - ext.size()) + " - report.txt";
 }
 
 std::string today() {
