@@ -4,6 +4,7 @@
 #include "convert/driver.h"
 #include "docx_io/package.h"
 #include "support/support.h"
+#include "util/fs.h"
 
 #include <gtest/gtest.h>
 
@@ -121,12 +122,14 @@ TEST_F(WindowBatch, PlansConvertsEachFormWithItsReportAndNeverOverwrites) {
   std::vector<std::vector<std::string>> asked;
   qv::api::Api api(AskingConverter{&asked});
   json plan = api.call("batch_plan", json::array({target, json::array({a, notes, b})}));
-  ASSERT_EQ(plan["folder"], dir) << plan.dump();
-  const std::string first = dir + "/Legal500_Submission_Template - CONVERTED.docx";
-  const std::string second = dir + "/Legal500_Submission_Template - CONVERTED (2).docx";
-  EXPECT_EQ(plan["files"], (json::array({{{"source", a}, {"output", first}},
-                                         {{"source", notes}, {"skipped", "not a Chambers or Legal 500 form or referee sheet"}},
-                                         {{"source", b}, {"output", second}}})));
+  // Paths come back in the system's own spelling.
+  auto P = [](const std::string& path) { return qv::fs::absolute_normal(path); };
+  ASSERT_EQ(plan["folder"], P(dir)) << plan.dump();
+  const std::string first = P(dir + "/Legal500_Submission_Template - CONVERTED.docx");
+  const std::string second = P(dir + "/Legal500_Submission_Template - CONVERTED (2).docx");
+  EXPECT_EQ(plan["files"], (json::array({{{"source", P(a)}, {"output", first}},
+                                         {{"source", P(notes)}, {"skipped", "not a Chambers or Legal 500 form or referee sheet"}},
+                                         {{"source", P(b)}, {"output", second}}})));
 
   // The user saves a file under the first name while the window asks its questions.
   std::ofstream(first) << "someone's own";
@@ -136,8 +139,8 @@ TEST_F(WindowBatch, PlansConvertsEachFormWithItsReportAndNeverOverwrites) {
   ASSERT_TRUE(ra.value("ok", false)) << ra.dump();
   ASSERT_TRUE(rb.value("ok", false)) << rb.dump();
   EXPECT_EQ(ra["output"], second);
-  EXPECT_EQ(rb["output"], dir + "/Legal500_Submission_Template - CONVERTED (3).docx");
-  EXPECT_EQ(ra["source"], a);
+  EXPECT_EQ(rb["output"], P(dir + "/Legal500_Submission_Template - CONVERTED (3).docx"));
+  EXPECT_EQ(ra["source"], P(a));
   EXPECT_EQ(asked, (std::vector<std::vector<std::string>>{{"rising"}, {"leading"}}));
 
   // Each output has its report beside it; answers the user never saw are said to be so.
