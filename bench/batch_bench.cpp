@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,10 +68,12 @@ void BM_BatchOfTwentyFour(benchmark::State& state) {
   }
   const unsigned jobs = static_cast<unsigned>(state.range(0));
   const std::string out = s.dir + "/out";
-  double singles = 0, batch = 0;
+  double singles = 0, batch = 0, singles_cpu = 0, batch_cpu = 0;
   for (auto _ : state) {
     fresh(out);
     qv::api::Api one_by_one;
+    // The process's CPU time, all threads: the work done, whatever else the cores run.
+    std::clock_t c0 = std::clock();
     auto t0 = Clock::now();
     for (size_t i = 0; i < s.sources.size(); ++i) {
       auto r = qv::api::convert_batch_file(one_by_one, s.sources[i], s.target,
@@ -78,7 +81,10 @@ void BM_BatchOfTwentyFour(benchmark::State& state) {
       if (!r.value("ok", false)) state.SkipWithError(("a single conversion failed: " + r.dump()).c_str());
     }
     auto t1 = Clock::now();
+    std::clock_t c1 = std::clock();
     fresh(out);
+    std::clock_t c1b = std::clock();
+    auto t1b = Clock::now();
     qv::api::Api api;
     qv::api::BatchOptions o;
     o.target = s.target;
@@ -88,9 +94,12 @@ void BM_BatchOfTwentyFour(benchmark::State& state) {
     o.report_files = true;
     auto r = qv::api::run_batch(api, o);
     auto t2 = Clock::now();
+    std::clock_t c2 = std::clock();
+    singles_cpu += static_cast<double>(c1 - c0) / CLOCKS_PER_SEC;
+    batch_cpu += static_cast<double>(c2 - c1b) / CLOCKS_PER_SEC;
     if (r.value("converted", 0) != static_cast<int>(s.sources.size()))
       state.SkipWithError(("the batch did not convert every form: " + r.dump()).c_str());
-    const double a = std::chrono::duration<double>(t1 - t0).count(), b = std::chrono::duration<double>(t2 - t1).count();
+    const double a = std::chrono::duration<double>(t1 - t0).count(), b = std::chrono::duration<double>(t2 - t1b).count();
     singles += a;
     batch += b;
     state.SetIterationTime(b);
@@ -98,6 +107,8 @@ void BM_BatchOfTwentyFour(benchmark::State& state) {
   const double n = static_cast<double>(state.iterations());
   state.counters["singles_ms"] = singles / n * 1000;
   state.counters["batch_ms"] = batch / n * 1000;
+  // The batch's extra work (planning, the summary file), in CPU time.
+  state.counters["cpu_ratio"] = singles_cpu > 0 ? batch_cpu / singles_cpu : 0;
   // The goal: at most 1.2 × (sum of single conversions) / cores.
   state.counters["ratio"] = singles > 0 ? batch / (singles / jobs) : 0;
 }
