@@ -1,5 +1,7 @@
 #include "api/api.h"
 
+#include "api/batch.h"
+
 #include "chambers/chambers.h"
 #include "convert/detect.h"
 #include "convert/referee_sheets.h"
@@ -296,13 +298,18 @@ bool file_writable(const std::string& path) {
 #endif
 }
 
+// The year the suggested names carry; 0 when the system cannot tell.
+int this_year() {
+  auto now = clock::local_now();
+  return now ? now->tm_year + 1900 : 0;
+}
+
 // The result's name from the source, or "" (legacy, spreadsheet, unreadable, nameless).
 std::string name_for(const std::string& source, const std::string& target_format) {
   if (source.empty()) return "";
   auto m = quick_read(source);
   if (!m) return "";
-  auto now = clock::local_now();
-  return now ? name_from_source(*m, target_format, now->tm_year + 1900) : "";
+  return name_from_source(*m, target_format, this_year());
 }
 
 // "Leading partners: A, B" and so on, in the order of the answers' meaning.
@@ -405,6 +412,30 @@ Api::Api() : Api([](const std::string& s, const std::string& t, const std::strin
 
 Api::Api(Converter converter) : converter_(std::move(converter)) {}
 
+json plan_facts(const std::string& path, const std::string& target_format) {
+  auto fallback = [&path] {
+    json f = file_format(path);
+    f["name"] = "";
+    return f;
+  };
+  if (fs::kind_of(path) != fs::Kind::Regular || xlsx_io::is_xlsx(path) || doc_convert::is_legacy_doc(path))
+    return fallback();
+  docx_io::ContextScope context;
+  try {
+    // The main part is all a name needs; the conversion opens the whole package anyway.
+    docx_io::Document doc(path, docx_io::Document::MainOnly{});
+    auto fmt = convert::detect_format(doc);
+    json r{{"fmt", fmt ? json(*fmt) : json(nullptr)}, {"label", label_of(fmt)}, {"name", ""}};
+    if (fmt && !target_format.empty()) {
+      model::Model m = *fmt == "legal500" ? convert::l500_read(doc) : chambers::read(doc);
+      r["name"] = name_from_source(m, target_format, this_year());
+    }
+    return r;
+  } catch (const std::exception&) {
+    return fallback();
+  }
+}
+
 json Api::bootstrap() const { return json{{"version", APP_VERSION}}; }
 
 json Api::file_label(const std::string& path, const std::string& name) {
@@ -417,18 +448,23 @@ json Api::file_label(const std::string& path, const std::string& name) {
 
 json Api::detect(const std::string& path) { return file_format(path); }
 
-json Api::pick_file(const std::string& /*which*/) {
+json Api::pick_file(const std::string& which) {
   std::vector<std::string> chosen;
   try {
     if (!window_) throw std::runtime_error("no window");
     if (!last_folder_.empty()) window_->set_start_folder(last_folder_);
-    chosen = window_->open_file(OPEN_FILTERS);
+    // Several sources make a batch; the target is always one file.
+    chosen = which == "source" ? window_->open_files(OPEN_FILTERS) : window_->open_file(OPEN_FILTERS);
   } catch (const std::exception& e) {
     return error_record(std::string("Could not open the file picker: ") + e.what());
   }
   if (chosen.empty()) return nullptr;
   remember_folder(chosen.front());
-  return file_label(chosen.front(), fs::to_utf8(fs::to_path(chosen.front()).filename()));
+  auto label = [this](const std::string& path) { return file_label(path, fs::to_utf8(fs::to_path(path).filename())); };
+  if (chosen.size() == 1 || which != "source") return label(chosen.front());
+  json files = json::array();
+  for (const auto& path : chosen) files.push_back(label(path));
+  return json{{"files", files}};
 }
 
 json Api::accept_dropped(const std::string& which, const std::string& name, const std::string& b64) {
@@ -664,34 +700,55 @@ json Api::convert_with(const std::string& source, const std::string& target, con
   }
 }
 
-bool Api::open_folder(const std::string& path) {
-  try {
-    std::string folder = fs::to_utf8(fs::to_path(fs::absolute_normal(path)).parent_path());
+namespace {
+
+// Hands a file or folder to the system's program for it, without waiting.
+void launch(const std::string& what) {
 #ifdef _WIN32
-    std::wstring wide = fs::to_path(folder).wstring();
-    ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  std::wstring wide = fs::to_path(what).wstring();
+  ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 #else
 #ifdef __APPLE__
-    const char* program = "open";
+  const char* program = "open";
 #else
-    const char* program = "xdg-open";
+  const char* program = "xdg-open";
 #endif
-    // The folder is one argument of its own; no shell sees it.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv = {const_cast<char*>(program), folder.data(), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    // Reap it in the background so the caller does not wait.
-    if (rc == 0) std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  // The path is one argument of its own; no shell sees it.
+  std::string arg = what;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv = {const_cast<char*>(program), arg.data(), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  // Reap it in the background so the caller does not wait.
+  if (rc == 0) std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
 #endif
+}
+
+}  // namespace
+
+bool Api::open_folder(const std::string& path) {
+  try {
+    launch(fs::to_utf8(fs::to_path(fs::absolute_normal(path)).parent_path()));
   } catch (const std::exception&) {
   }
   return true;
+}
+
+bool Api::open_output(const std::string& path) {
+  try {
+    // The page names the file: only what this process wrote is opened, never an arbitrary path.
+    std::string abs = fs::absolute_normal(path);
+    if (!produced().count(abs) || !exists(abs)) return false;
+    launch(abs);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 std::string name_from_source(const model::Model& m, const std::string& target_format, int year) {
@@ -878,6 +935,26 @@ json Api::call(const std::string& method, const json& args_in) {
     return convert(str_arg(args, 0, m), str_arg(args, 1, m), output, list_arg(args, 3, m), list_arg(args, 4, m));
   }
   if (method == "open_folder") return open_folder(str_arg(args, 0, m));
+  if (method == "open_output") return open_output(str_arg(args, 0, m));
+  if (method == "batch_plan") {
+    auto sources = list_arg(args, 1, m);
+    if (!sources) throw std::invalid_argument("batch_plan: the sources must be a list");
+    return batch_plan(str_arg(args, 0, m), *sources);
+  }
+  if (method == "batch_convert")
+    return batch_convert(str_arg(args, 0, m), str_arg(args, 1, m), str_arg(args, 2, m), list_arg(args, 3, m),
+                         list_arg(args, 4, m), args.size() > 5 && args[5].is_boolean() && args[5].get<bool>());
+  if (method == "batch_report") {
+    auto list = [&](size_t i) {
+      if (i >= args.size() || !args[i].is_array()) throw std::invalid_argument("batch_report: argument " + std::to_string(i + 1) + " must be a list");
+      return args[i];
+    };
+    return batch_report(str_arg(args, 0, m), str_arg(args, 1, m), list(2), list(3));
+  }
+  if (method == "save_report") {
+    if (args.empty() || !args[0].is_object()) throw std::invalid_argument("save_report: argument 1 must be a result");
+    return save_report(args[0], str_arg(args, 1, m), str_arg(args, 2, m));
+  }
   throw std::invalid_argument("unknown operation: " + method);
 }
 

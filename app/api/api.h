@@ -33,6 +33,8 @@ class Dialogs {
  public:
   virtual ~Dialogs() = default;
   virtual std::vector<std::string> open_file(const std::vector<FileFilter>& filters) = 0;
+  // The same with several files allowed; a front end without it offers one.
+  virtual std::vector<std::string> open_files(const std::vector<FileFilter>& filters) { return open_file(filters); }
   // `folder` may be empty (no preselected folder).
   virtual std::vector<std::string> save_file(const std::string& folder, const std::string& name,
                                              const std::vector<FileFilter>& filters) = 0;
@@ -86,6 +88,21 @@ class Api {
   json convert_with(const std::string& source, const std::string& target, const std::string& output,
                     const convert::LawyerDialog& tiers, const convert::LawyerDialog& ranked);
   bool open_folder(const std::string& path);
+  // Opens an output this process wrote with the system's program for it; false for any other path.
+  bool open_output(const std::string& path);
+
+  // The window's batch: the page drives it one form at a time, so it can ask each form's
+  // lawyer questions. {"folder", "files": [{"source", "output"} or {"source", "skipped"}]}.
+  json batch_plan(const std::string& target, const std::vector<std::string>& sources);
+  // One planned form; its report file is written beside the output. `defaults_used`: the
+  // lawyer answers are the suggested ones, not the user's.
+  json batch_convert(const std::string& source, const std::string& target, const std::string& output,
+                     const std::optional<std::vector<std::string>>& tiers,
+                     const std::optional<std::vector<std::string>>& ranked, bool defaults_used);
+  // "Batch report <date>.txt" in `folder` from the page's records: {"batch_report": path} or {"error"}.
+  json batch_report(const std::string& target, const std::string& folder, const json& results, const json& skipped);
+  // "<output name> - report.txt" beside a result's output: {"report": path} or {"error"}.
+  json save_report(const json& result, const std::string& source, const std::string& target);
 
   // Checks the page makes before it asks the user anything.
   // The output as it will be written ({"output", "exists", "confirmed"}) or {"error"}:
@@ -142,6 +159,10 @@ std::string name_from_source(const model::Model& source, const std::string& targ
 
 // `fmt` and `label` of a file on disk, sniffing legacy Word files; never throws.
 json file_format(const std::string& path);
+
+// A source as a batch plans it, from one read of its main part: {"fmt", "label", "name"},
+// where "name" is what name_from_source gives for `target_format` ("" when it gives none).
+json plan_facts(const std::string& path, const std::string& target_format);
 
 // Reads a form as a source is read: {"format", "variant", "model"}, or {"error"}.
 json read_form(const std::string& path);

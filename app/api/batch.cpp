@@ -1,6 +1,7 @@
 #include "api/batch.h"
 
 #include "api/report_file.h"
+#include "convert/detect.h"
 #include "util/fs.h"
 #include "util/path.h"
 #include "util/text.h"
@@ -99,11 +100,6 @@ bool same_file(const std::string& a, const std::string& b) {
   return !ec && eq;
 }
 
-struct Planned {
-  std::string source;
-  std::string output;
-};
-
 // The sources as files, folders expanded in name order, each file once.
 std::vector<std::string> expand(const std::vector<std::string>& sources) {
   std::vector<std::string> files;
@@ -133,23 +129,24 @@ std::vector<std::string> expand(const std::vector<std::string>& sources) {
 }
 
 // Why a file is not converted, or "" when it is a form that goes into the target.
-std::string skip_reason(const std::string& file, const std::string& target, bool target_is_sheet) {
+std::string skip_reason(const std::string& file, const json& facts, const std::string& target, bool target_is_sheet) {
   std::error_code ec;
   if (!stdfs::exists(fs::to_path(file), ec)) return "not found";
   if (same_file(file, target)) return "it is the target";
   std::string base = fs::to_utf8(fs::to_path(file).filename());
   if (text::starts_with(base, "~$")) return "a Word lock file, not a form";
-  json f = file_format(file);
-  if (f["fmt"].is_null()) return "not a Chambers or Legal 500 form or referee sheet";
+  if (facts["fmt"].is_null()) return "not a Chambers or Legal 500 form or referee sheet";
   bool sheet = xlsx_io::is_xlsx(file);
   if (sheet != target_is_sheet)
     return sheet ? "a referee sheet does not go into a Word form" : "a Word form does not go into a referee sheet";
   return "";
 }
 
-std::string output_name(Api& api, const std::string& source, const std::string& target, const std::string& folder,
-                        std::set<std::string>& reserved) {
-  stdfs::path suggested = fs::to_path(api.suggest_output(target, source));
+// The next free name in `folder` for a suggested one ("… (2)" stripped), never one
+// already handed out in this batch.
+std::string free_name(const std::string& suggested_path, const std::string& target, const std::string& folder,
+                      std::set<std::string>& reserved) {
+  stdfs::path suggested = fs::to_path(suggested_path);
   std::string base = fs::to_utf8(suggested.stem()), ext = fs::to_utf8(suggested.extension());
   static const text::Regex numbered(R"( \(\d+\)$)");
   if (auto m = numbered.search(base)) base = base.substr(0, m.start());
@@ -160,6 +157,26 @@ std::string output_name(Api& api, const std::string& source, const std::string& 
     std::string path = fs::to_utf8(fs::to_path(folder) / fs::to_path(name));
     if (!exists(path) && reserved.insert(fs::absolute_normal(path)).second) return path;
   }
+}
+
+// Runs fn(0) … fn(n - 1) on up to `jobs` threads; fn(i) returns false to start no further item.
+void parallel_for(size_t n, unsigned jobs, const std::function<bool(size_t)>& fn) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (;;) {
+      size_t i = next.fetch_add(1);
+      if (i >= n) return;
+      if (!fn(i)) {
+        next.store(n);
+        return;
+      }
+    }
+  };
+  unsigned threads = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(std::max<size_t>(n, 1))));
+  std::vector<std::thread> pool;
+  for (unsigned k = 1; k < threads; ++k) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
 }
 
 // Answers a lawyer question from the file; persons without an answer get the window's
@@ -180,8 +197,8 @@ convert::LawyerDialog dialog(const LawyerAnswers& answers, bool tiers, std::vect
   };
 }
 
-std::string batch_summary(const json& out, const BatchOptions& o, const std::string& date) {
-  std::string text = "Quorvane batch report\nDate: " + date + "\nTarget: " + o.target + "\n";
+std::string batch_summary(const json& out, const std::string& target, const std::string& date) {
+  std::string text = "Quorvane batch report\nDate: " + date + "\nTarget: " + target + "\n";
   text += "Converted: " + std::to_string(out["converted"].get<int>()) +
           ", failed: " + std::to_string(out["failed"].get<int>()) +
           ", skipped: " + std::to_string(out["skipped"].get<int>()) + "\n\n";
@@ -248,82 +265,122 @@ LawyerAnswers read_answers_file(const std::string& path) {
   return parse_answers_csv(bytes);
 }
 
+std::vector<BatchItem> plan_batch(Api& api, const std::string& target_in, const std::vector<std::string>& sources,
+                                  const std::string& folder, unsigned jobs) {
+  const std::string target = fs::absolute_normal(target_in);
+  const bool target_is_sheet = xlsx_io::is_xlsx(target);
+  const std::vector<std::string> files = expand(sources);
+  // The result's name when a source names neither firm nor practice area, and the extension.
+  const std::string fallback = fs::to_utf8(fs::to_path(api.suggest_output(target)).filename());
+  const std::string ext = fs::to_utf8(fs::to_path(fallback).extension());
+  const std::string target_format = convert::detect_format_path(target).value_or("");
+  // Reading each source is most of the planning: done side by side, the names then
+  // handed out in order so the same sources always get the same names.
+  std::vector<std::string> reasons(files.size()), names(files.size());
+  parallel_for(files.size(), jobs, [&](size_t i) {
+    std::error_code ec;
+    json facts = stdfs::exists(fs::to_path(files[i]), ec) ? plan_facts(files[i], target_format) : json{{"fmt", nullptr}};
+    reasons[i] = skip_reason(files[i], facts, target, target_is_sheet);
+    std::string name = facts.value("name", "");
+    names[i] = name.empty() ? fallback : name + ext;
+    return true;
+  });
+  std::vector<BatchItem> plan;
+  std::set<std::string> reserved;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!reasons[i].empty())
+      plan.push_back({files[i], "", reasons[i]});
+    else
+      plan.push_back({files[i], free_name(names[i], target, folder, reserved), ""});
+  }
+  return plan;
+}
+
+std::string batch_output_folder(const std::string& target) {
+  return fs::to_utf8(fs::to_path(fs::absolute_normal(target)).parent_path());
+}
+
+json convert_batch_file(Api& api, const std::string& source, const std::string& target, const std::string& planned,
+                        const convert::LawyerDialog& tiers, const convert::LawyerDialog& ranked, bool report_file,
+                        const std::function<void(json&)>& annotate) {
+  std::string output = planned;
+  // Planned before a window's dialogs: the name may have been taken since.
+  if (exists(output)) {
+    std::set<std::string> reserved;
+    output = free_name(api.suggest_output(target, source), target, fs::to_utf8(fs::to_path(output).parent_path()),
+                       reserved);
+  }
+  json r = api.convert_with(source, target, output, tiers, ranked);
+  if (r.contains("ok")) {
+    if (annotate) annotate(r);
+    if (report_file) {
+      try {
+        r["report"] = save_report(r, source, target);
+      } catch (const std::exception& e) {
+        r["warnings"].push_back(std::string("The report file could not be written: ") + e.what());
+      }
+    }
+  }
+  json rec = json{{"source", source}};
+  for (auto it = r.begin(); it != r.end(); ++it) rec[it.key()] = it.value();
+  if (!rec.contains("ok")) rec["ok"] = false;
+  return rec;
+}
+
+std::string write_batch_report(const json& out, const std::string& target, const std::string& folder) {
+  std::string date = today();
+  std::string path = unique_path(folder, "Batch report " + date, ".txt");
+  fs::atomic_write(path, batch_summary(out, target, date));
+  return path;
+}
+
 json run_batch(Api& api, const BatchOptions& options) {
   BatchOptions o = options;
   o.target = fs::absolute_normal(o.target);
-  const bool target_is_sheet = xlsx_io::is_xlsx(o.target);
-  std::string folder = o.output_dir;
-  if (folder.empty()) {
-    folder = fs::to_utf8(fs::to_path(o.target).parent_path());
-  }
+  std::string folder = o.output_dir.empty() ? batch_output_folder(o.target) : o.output_dir;
 
   json skipped = json::array();
-  std::vector<Planned> plan;
-  std::set<std::string> reserved;
-  for (const auto& file : expand(o.sources)) {
-    std::string reason = skip_reason(file, o.target, target_is_sheet);
-    if (!reason.empty()) {
-      skipped.push_back(json{{"source", file}, {"reason", reason}});
-      continue;
-    }
-    plan.push_back({file, output_name(api, file, o.target, folder, reserved)});
+  std::vector<BatchItem> plan;
+  for (auto& item : plan_batch(api, o.target, o.sources, folder, o.jobs)) {
+    if (!item.skipped.empty())
+      skipped.push_back(json{{"source", item.source}, {"reason", item.skipped}});
+    else
+      plan.push_back(std::move(item));
   }
 
   std::vector<json> results(plan.size());
   std::vector<char> started(plan.size(), 0);  // not vector<bool>: threads write neighbours
-  std::atomic<size_t> next{0};
   std::mutex report_mu;
   size_t finished = 0;
-  auto work = [&] {
-    for (;;) {
-      size_t i = next.fetch_add(1);
-      if (i >= plan.size()) return;
-      if (o.cancelled && o.cancelled()) {
-        next.store(plan.size());
-        return;
-      }
-      started[i] = 1;
-      const Planned& p = plan[i];
-      std::vector<std::string> no_tier, no_rank;
-      json r = api.convert_with(p.source, o.target, p.output, dialog(o.answers, true, no_tier),
-                                dialog(o.answers, false, no_rank));
-      if (r.contains("ok")) {
-        if (!no_tier.empty())
-          r["warnings"].push_back("No answer in the answers file for " + text::join(no_tier, ", ") +
-                                  ": each was placed where the window starts them, from what the source says "
-                                  "of their role.");
-        if (!no_rank.empty())
-          r["warnings"].push_back("No answer in the answers file for " + text::join(no_rank, ", ") +
-                                  ": ranked left unset.");
-        if (o.report_files) {
-          try {
-            r["report"] = save_report(r, p.source, o.target);
-          } catch (const std::exception& e) {
-            r["warnings"].push_back(std::string("The report file could not be written: ") + e.what());
-          }
-        }
-      }
-      json rec = json{{"source", p.source}};
-      for (auto it = r.begin(); it != r.end(); ++it) rec[it.key()] = it.value();
-      if (!rec.contains("ok")) rec["ok"] = false;
-      std::lock_guard lock(report_mu);
-      results[i] = std::move(rec);
-      ++finished;
-      if (o.progress) {
-        const json& done = results[i];
-        std::string status = done.contains("error")       ? "failed: " + done.value("error", "")
-                             : done.contains("cancelled") ? std::string("cancelled")
-                                                          : std::string("done");
-        o.progress("[" + std::to_string(finished) + "/" + std::to_string(plan.size()) + "] " +
-                   fs::to_utf8(fs::to_path(p.source).filename()) + " … " + status);
-      }
+  parallel_for(plan.size(), o.jobs, [&](size_t i) {
+    if (o.cancelled && o.cancelled()) return false;
+    started[i] = 1;
+    const BatchItem& p = plan[i];
+    std::vector<std::string> no_tier, no_rank;
+    auto note_unanswered = [&](json& r) {
+      if (!no_tier.empty())
+        r["warnings"].push_back("No answer in the answers file for " + text::join(no_tier, ", ") +
+                                ": each was placed where the window starts them, from what the source says "
+                                "of their role.");
+      if (!no_rank.empty())
+        r["warnings"].push_back("No answer in the answers file for " + text::join(no_rank, ", ") +
+                                ": ranked left unset.");
+    };
+    json rec = convert_batch_file(api, p.source, o.target, p.output, dialog(o.answers, true, no_tier),
+                                  dialog(o.answers, false, no_rank), o.report_files, note_unanswered);
+    std::lock_guard lock(report_mu);
+    results[i] = std::move(rec);
+    ++finished;
+    if (o.progress) {
+      const json& done = results[i];
+      std::string status = done.contains("error")       ? "failed: " + done.value("error", "")
+                           : done.contains("cancelled") ? std::string("cancelled")
+                                                        : std::string("done");
+      o.progress("[" + std::to_string(finished) + "/" + std::to_string(plan.size()) + "] " +
+                 fs::to_utf8(fs::to_path(p.source).filename()) + " … " + status);
     }
-  };
-  unsigned jobs = std::max(1u, std::min<unsigned>(o.jobs, static_cast<unsigned>(std::max<size_t>(plan.size(), 1))));
-  std::vector<std::thread> pool;
-  for (unsigned k = 1; k < jobs; ++k) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
+    return true;
+  });
 
   json out;
   out["results"] = json::array();
@@ -342,14 +399,90 @@ json run_batch(Api& api, const BatchOptions& options) {
   out["skipped"] = static_cast<int>(skipped.size());
   out["batch_report"] = nullptr;
   try {
-    std::string date = today();
-    std::string path = unique_path(folder, "Batch report " + date, ".txt");
-    fs::atomic_write(path, batch_summary(out, o, date));
-    out["batch_report"] = path;
+    out["batch_report"] = write_batch_report(out, o.target, folder);
   } catch (const std::exception&) {
     // The batch's results stand without their summary file; the JSON says it is missing.
   }
   return out;
+}
+
+// ---- the window's batch, one form per call ----
+
+json Api::batch_plan(const std::string& target, const std::vector<std::string>& sources) {
+  try {
+    // The single conversion's folder: beside the target, unless that takes no files.
+    std::string folder = fs::absolute_normal(output_folder(fs::absolute_normal(target)));
+    json files = json::array();
+    for (const auto& item : plan_batch(*this, target, sources, folder, std::max(1u, std::thread::hardware_concurrency()))) {
+      if (item.skipped.empty())
+        files.push_back(json{{"source", item.source}, {"output", item.output}});
+      else
+        files.push_back(json{{"source", item.source}, {"skipped", item.skipped}});
+    }
+    return json{{"folder", folder}, {"files", files}};
+  } catch (const std::exception& e) {
+    return json{{"error", std::string("Could not plan the batch: ") + e.what()}};
+  }
+}
+
+json Api::batch_convert(const std::string& source, const std::string& target, const std::string& output,
+                        const std::optional<std::vector<std::string>>& tiers,
+                        const std::optional<std::vector<std::string>>& ranked, bool defaults_used) {
+  auto answer = [](const std::optional<std::vector<std::string>>& a) -> convert::LawyerDialog {
+    if (!a) return {};
+    return [a](const std::vector<const model::Person*>&) { return a; };
+  };
+  bool asked = false;
+  auto noting = [&asked](convert::LawyerDialog d) -> convert::LawyerDialog {
+    if (!d) return d;
+    return [d, &asked](const std::vector<const model::Person*>& people) {
+      asked = true;
+      return d(people);
+    };
+  };
+  auto annotate = [&](json& r) {
+    if (defaults_used && asked)
+      r["warnings"].push_back(
+          "The lawyer questions were not shown for this form: each lawyer got the suggested answer. Check them "
+          "before you submit.");
+  };
+  return convert_batch_file(*this, fs::absolute_normal(source), fs::absolute_normal(target), output,
+                            noting(answer(tiers)), noting(answer(ranked)), true, annotate);
+}
+
+json Api::batch_report(const std::string& target, const std::string& folder, const json& results,
+                       const json& skipped) {
+  json out;
+  out["results"] = json::array();
+  int converted = 0, failed = 0;
+  for (const auto& r : results) {
+    if (!r.is_object()) continue;
+    (r.value("ok", false) ? converted : failed)++;
+    out["results"].push_back(r);
+  }
+  out["skipped_files"] = json::array();
+  for (const auto& s : skipped)
+    if (s.is_object()) out["skipped_files"].push_back(s);
+  out["converted"] = converted;
+  out["failed"] = failed;
+  out["skipped"] = static_cast<int>(out["skipped_files"].size());
+  try {
+    return json{{"batch_report", write_batch_report(out, fs::absolute_normal(target), folder)}};
+  } catch (const std::exception& e) {
+    return json{{"error", std::string("The batch report could not be written: ") + e.what()}};
+  }
+}
+
+json Api::save_report(const json& result, const std::string& source, const std::string& target) {
+  try {
+    auto out = result.find("output");
+    // Only beside an output this process wrote: the page cannot place a file anywhere else.
+    if (out == result.end() || !out->is_string() || !produced().count(fs::absolute_normal(out->get<std::string>())))
+      return json{{"error", "There is no converted output to save a report for."}};
+    return json{{"report", api::save_report(result, source, target)}};
+  } catch (const std::exception& e) {
+    return json{{"error", std::string("The report could not be saved: ") + e.what()}};
+  }
 }
 
 }  // namespace qv::api

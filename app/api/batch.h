@@ -47,6 +47,33 @@ struct BatchOptions {
   std::function<bool()> cancelled;
 };
 
+// One source of a batch: where it goes, or why it is left out.
+struct BatchItem {
+  std::string source;
+  std::string output;   // empty when skipped
+  std::string skipped;  // the reason, or empty
+};
+
+// The sources (folders expanded) in order, each with its output inside `folder`, named
+// from the source and never over an existing file, or with the reason it is skipped.
+// The sources are read on up to `jobs` threads.
+std::vector<BatchItem> plan_batch(Api& api, const std::string& target, const std::vector<std::string>& sources,
+                                  const std::string& folder, unsigned jobs = 1);
+
+// Where a batch's outputs go when no folder is given: beside the target.
+std::string batch_output_folder(const std::string& target);
+
+// Converts one planned source: a convert record with "source" (and "report" when a report
+// file was written). An output name taken since the plan moves on to the next free one.
+// `annotate` may add to a successful record before its report file is written.
+json convert_batch_file(Api& api, const std::string& source, const std::string& target, const std::string& output,
+                        const convert::LawyerDialog& tiers, const convert::LawyerDialog& ranked, bool report_file,
+                        const std::function<void(json&)>& annotate = {});
+
+// Writes "Batch report <date>.txt" into `folder` from a batch record (results, skipped_files,
+// converted, failed, skipped) and returns its path. Throws when it cannot be written.
+std::string write_batch_report(const json& batch, const std::string& target, const std::string& folder);
+
 // {"results": [convert records with "source"], "skipped_files": [{"source", "reason"}],
 //  "converted": N, "failed": K, "skipped": S, "batch_report": path or null}.
 json run_batch(Api& api, const BatchOptions& options);

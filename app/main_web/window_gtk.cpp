@@ -83,10 +83,9 @@ void add_filters(GtkFileChooser* chooser, const std::vector<api::FileFilter>& fi
 std::vector<std::string> run_chooser(GtkFileChooserNative* dialog) {
   std::vector<std::string> chosen;
   if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-    if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-      chosen.emplace_back(name);
-      g_free(name);
-    }
+    GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+    for (GSList* n = names; n; n = n->next) chosen.emplace_back(static_cast<char*>(n->data));
+    g_slist_free_full(names, g_free);
   }
   g_object_unref(dialog);
   return chosen;
@@ -154,10 +153,17 @@ class GtkWindow_ : public Window {
   void set_start_folder(const std::string& folder) override { start_folder_ = folder; }
 
   std::vector<std::string> open_file(const std::vector<api::FileFilter>& filters) override {
-    return on_main<std::vector<std::string>>([this, &filters] {
-      GtkFileChooserNative* d = gtk_file_chooser_native_new("Choose a form", GTK_WINDOW(window_),
-                                                            GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
-      gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(d), FALSE);
+    return choose(filters, false);
+  }
+  std::vector<std::string> open_files(const std::vector<api::FileFilter>& filters) override {
+    return choose(filters, true);
+  }
+  std::vector<std::string> choose(const std::vector<api::FileFilter>& filters, bool several) {
+    return on_main<std::vector<std::string>>([this, &filters, several] {
+      GtkFileChooserNative* d = gtk_file_chooser_native_new(several ? "Choose one form, or several" : "Choose a form",
+                                                            GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                            "_Open", "_Cancel");
+      gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(d), several ? TRUE : FALSE);
       add_filters(GTK_FILE_CHOOSER(d), filters);
       if (!start_folder_.empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), start_folder_.c_str());
       return run_chooser(d);

@@ -360,6 +360,10 @@ TEST_F(ApiFiles, PickersUseTheFrontEndsDialogs) {
   EXPECT_EQ(api.pick_file("target"),
             (json{{"path", source}, {"name", "filled.docx"}, {"fmt", "chambers"}, {"label", "Chambers"}}));
   EXPECT_EQ(dialogs.filters.front().label, "Word and Excel forms (*.docx;*.doc;*.xlsx)");
+  // Several sources come back as a list, each labelled; the first one still answers the target.
+  json several = api.pick_file("source");
+  ASSERT_EQ(several["files"].size(), 2u) << several.dump();
+  EXPECT_EQ(several["files"][1]["label"], "Legal 500");
   dialogs.answer.clear();
   EXPECT_TRUE(api.pick_file("source").is_null());
 

@@ -124,6 +124,7 @@ test("the tier dialog hands one answer per lawyer, in order, to convert; the rep
     prepare: [{ needs: "tiers", direction: "Chambers → Legal 500", target_used: null,
                 lawyers: ["Ada Byrne", "Ben Osei", "Chloé Martin"] }],
     convert: [{ ...REPORT, output: MINE }],
+    save_report: [{ report: "/home/ada/Submissions/Banking 2026 - Legal 500 - report.txt" }],
   });
   await chooseBoth(page);
   await page.fill("#output", MINE);
@@ -146,6 +147,12 @@ test("the tier dialog hands one answer per lawyer, in order, to convert; the rep
   await page.click("#open-folder");
   await page.waitForFunction(() => window.__calls.some((c) => c.method === "open_folder"));
   assert.deepEqual(await calls(page, "open_folder"), [[MINE]]);
+
+  // The report as a file beside the output: the record shown, with the two files it came from.
+  await page.click("#save-report");
+  await page.locator("#report-file").waitFor({ state: "visible" });
+  assert.deepEqual(await calls(page, "save_report"), [[{ ...REPORT, output: MINE }, SOURCE.path, TARGET.path]]);
+  assert.equal(await page.getAttribute("#report-file .mid", "title"), "/home/ada/Submissions/Banking 2026 - Legal 500 - report.txt");
   if (process.env.QV_SCREENSHOT) await page.screenshot({ path: process.env.QV_SCREENSHOT });
   await page.close();
 });
@@ -490,5 +497,109 @@ test("the window's page fits a 1280×720 screen and long paths keep their ends",
   assert.equal(await folder.locator(".tail").textContent(), "/drafts");
   const [head, tail] = await folder.evaluate((el) => [el.querySelector(".head"), el.querySelector(".tail")].map((e) => e.getBoundingClientRect().right));
   assert.ok(tail <= (await folder.boundingBox()).x + (await folder.boundingBox()).width + 1 && head < tail);
+  await page.close();
+});
+
+// --- several sources ---------------------------------------------------------------
+
+const FOLDER = "/home/ada/Submissions";
+const form = (name, extra = {}) => ({ ...SOURCE, path: `${FOLDER}/${name}`, name, ...extra });
+const out = (name) => `${FOLDER}/${name} - Legal 500 2026.docx`;
+const rowTexts = (page, table) => page.locator(`${table} tbody tr`).evaluateAll(
+  (trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
+
+test("several sources make a list with each file's format; the questions come once per form until the rest take the defaults", async () => {
+  const A = form("Banking.docx"), B = form("Tax.docx"), C = form("notes.pdf", { fmt: null, label: "unknown" });
+  const NOT_A_FORM = "not a Chambers or Legal 500 form or referee sheet";
+  const failed = { source: B.path, ok: false, error: "The SOURCE is wrong." };
+  const done = { source: A.path, ok: true, direction: "Chambers → Legal 500", summary: [], warnings: ["one", "two"], output: out("Banking") };
+  const page = await openPage({
+    pick_file: [{ files: [A, B, C] }, TARGET],
+    suggest_output: [SUGGESTED],
+    batch_plan: [{ folder: FOLDER, files: [{ source: A.path, output: out("Banking") }, { source: C.path, skipped: NOT_A_FORM },
+                                           { source: B.path, output: out("Tax") }] }],
+    prepare: [{ needs: "tiers", direction: "Chambers → Legal 500", target_used: null, lawyers: ["Ada Byrne", "Ben Osei"],
+                about: [{ suggest: "leading" }, { suggest: "rising" }] },
+              { needs: "tiers", direction: "Chambers → Legal 500", target_used: null, lawyers: ["Cora Lund", "Dev Rao"],
+                about: [{ suggest: "rising" }, { suggest: "leading" }] }],
+    batch_convert: [done, failed],
+    batch_report: [{ batch_report: `${FOLDER}/Batch report 2026-12-14.txt` }],
+  });
+  await page.click("#source-pick");
+  await page.locator("#batch").waitFor({ state: "visible" });
+  assert.equal(await page.textContent("#source-zone .fname"), "3 forms");
+  assert.deepEqual((await rowTexts(page, "#batch-list")).map((r) => r.slice(0, 2)),
+                   [["Banking.docx", "Chambers"], ["Tax.docx", "Chambers"], ["notes.pdf", "unknown"]]);
+  assert.equal(await page.isDisabled("#convert"), true);
+
+  await page.click("#target-pick");
+  await page.waitForFunction(() => document.querySelector("#convert").textContent === "Convert 2 forms");
+  assert.equal(await visible(page, "#output-card"), false);
+  assert.deepEqual(await calls(page, "batch_plan"), [[TARGET.path, [A.path, B.path, C.path]]]);
+  assert.deepEqual(await rowTexts(page, "#batch-list"), [
+    ["Banking.docx", "Chambers", "→ Banking - Legal 500 2026.docx"],
+    ["notes.pdf", "unknown", "Skipped: " + NOT_A_FORM],
+    ["Tax.docx", "Chambers", "→ Tax - Legal 500 2026.docx"]]);
+
+  await page.click("#convert");
+  const dialog = page.locator("#tiers-dialog");
+  await dialog.waitFor({ state: "visible" });
+  assert.equal(await dialog.locator("[data-role=rest]").textContent(), "use these defaults for the rest");
+  await dialog.locator("select").first().selectOption("next_gen");
+  await dialog.locator("[data-role=rest] input").check();
+  await page.click("#tiers-dialog button[value=ok]");
+
+  await page.locator("#batch-results").waitFor({ state: "visible" });
+  // The second form was not asked: it got its own suggestions, and the host is told so.
+  assert.deepEqual(await calls(page, "batch_convert"), [
+    [A.path, TARGET.path, out("Banking"), ["next_gen", "rising"], null, false],
+    [B.path, TARGET.path, out("Tax"), ["rising", "leading"], null, true]]);
+  assert.deepEqual(await rowTexts(page, "#batch-results"), [
+    ["Banking.docx", "Converted", "2", "Open"],
+    ["notes.pdf", "Skipped: " + NOT_A_FORM, "—", ""],
+    ["Tax.docx", "Failed: The SOURCE is wrong.", "—", ""]]);
+  assert.deepEqual(await calls(page, "batch_report"),
+                   [[TARGET.path, FOLDER, [done, failed], [{ source: C.path, reason: NOT_A_FORM }]]]);
+  assert.equal(await page.getAttribute("#batch-report-where .mid", "title"), `${FOLDER}/Batch report 2026-12-14.txt`);
+  assert.match(await page.textContent("#status"), /Converted 1 of 2 forms; 1 failed/);
+
+  await page.click("#batch-results button");
+  await page.waitForFunction(() => window.__calls.some((c) => c.method === "open_output"));
+  assert.deepEqual(await calls(page, "open_output"), [[out("Banking")]]);
+  if (process.env.QV_BATCH_SCREENSHOT) await page.screenshot({ path: process.env.QV_BATCH_SCREENSHOT });
+  await page.close();
+});
+
+test("forms dropped onto Source make the list; Cancel lets the current form finish and starts no other", async () => {
+  const forms = ["Banking.docx", "Tax.docx", "Real estate.docx"].map((n) => form(n));
+  const page = await openPage({
+    accept_path: forms, pick_file: [TARGET],
+    batch_plan: [{ folder: FOLDER, files: forms.map((f) => ({ source: f.path, output: out(f.name) })) }],
+    prepare: [{ needs: null, direction: "Chambers → Legal 500", target_used: null }],
+    batch_convert: [{ ok: true, direction: "Chambers → Legal 500", summary: [], warnings: [], output: out("Banking.docx") }],
+  }, "batch_convert");
+  await page.evaluate((paths) => {
+    const r = document.querySelector("#source-zone").getBoundingClientRect();
+    window.dispatchEvent(new CustomEvent("quorvane-drop", { detail: { paths, x: r.left + r.width / 2, y: r.top + r.height / 2 } }));
+  }, forms.map((f) => f.path));
+  await page.locator("#batch").waitFor({ state: "visible" });
+  assert.deepEqual(await calls(page, "accept_path"), forms.map((f) => ["source", f.path]));
+  await page.click("#target-pick");
+  await page.waitForFunction(() => document.querySelector("#convert").textContent === "Convert 3 forms");
+
+  await page.click("#convert");
+  await page.waitForFunction(() => typeof window.__open === "function");
+  // The batch shows its own progress, not the page-wide busy veil, and its Cancel is live.
+  assert.equal(await visible(page, ".busy"), false);
+  assert.equal(await page.textContent("#batch-progress-text"), "1 of 3: Banking.docx");
+  assert.equal(await page.isDisabled("#source-pick"), true);
+  await page.click("#batch-cancel");
+  await page.evaluate(() => window.__open());
+  await page.locator("#batch-results").waitFor({ state: "visible" });
+  assert.equal((await calls(page, "batch_convert")).length, 1);
+  assert.deepEqual((await rowTexts(page, "#batch-results")).map((r) => r[1]),
+                   ["Converted", "Not converted — cancelled", "Not converted — cancelled"]);
+  assert.match(await page.textContent("#status"), /Converted 1 of 3 forms; the rest was cancelled/);
+  assert.equal(await page.isDisabled("#source-pick"), false);
   await page.close();
 });
