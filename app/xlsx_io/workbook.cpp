@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 namespace qv::xlsx_io {
@@ -180,7 +181,9 @@ void Workbook::load() {
   if (auto it = contents.find(SHARED_STRINGS); it != contents.end()) {
     pugi::xml_document sd;
     parse_part(sd, SHARED_STRINGS, it->second);
-    for (auto si : sd.document_element().children("x:si")) shared.push_back(run_text(si));
+    auto items = sd.document_element().children("x:si");
+    shared.reserve(static_cast<size_t>(std::distance(items.begin(), items.end())));
+    for (auto si : items) shared.push_back(run_text(si));
   }
 
   pugi::xml_document wd;
@@ -233,8 +236,16 @@ Workbook::Parsed* Workbook::parsed(const std::string& sheet) {
 
 std::vector<Row> Workbook::rows(const std::string& sheet) {
   std::vector<Row> out;
+  each_row(sheet, [&](const Row& r) {
+    out.push_back(r);
+    return false;
+  });
+  return out;
+}
+
+void Workbook::each_row(const std::string& sheet, const std::function<bool(const Row&)>& visit) {
   Parsed* p = parsed(sheet);
-  if (!p) return out;
+  if (!p) return;
   auto cell_value = [&](pugi::xml_node c) -> std::string {
     std::string_view t = c.attribute("t").value();
     if (t == "s") {
@@ -260,9 +271,8 @@ std::vector<Row> Workbook::rows(const std::string& sheet) {
       std::string v = text::trim(cell_value(c));
       if (!v.empty()) r.cells[prev_col] = std::move(v);
     }
-    out.push_back(std::move(r));
+    if (visit(r)) return;
   }
-  return out;
 }
 
 void Workbook::set_cell(const std::string& sheet, long long row_num, long col_idx, const std::string& value) {
