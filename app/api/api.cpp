@@ -10,6 +10,7 @@
 #include "model/model.h"
 #include "mapping/mapping.h"
 #include "referees/referees.h"
+#include "util/clock.h"
 #include "util/fs.h"
 #include "util/path.h"
 #include "util/text.h"
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -300,14 +300,8 @@ std::string name_for(const std::string& source, const std::string& target_format
   if (source.empty()) return "";
   auto m = quick_read(source);
   if (!m) return "";
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return name_from_source(*m, target_format, local.tm_year + 1900);
+  auto now = clock::local_now();
+  return now ? name_from_source(*m, target_format, now->tm_year + 1900) : "";
 }
 
 // "Leading partners: A, B" and so on, in the order of the answers' meaning.

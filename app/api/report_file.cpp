@@ -1,5 +1,6 @@
 #include "api/report_file.h"
 
+#include "util/clock.h"
 #include "util/fs.h"
 #include "util/path.h"
 
@@ -52,20 +53,15 @@ void add_verification(std::string& out, const json& record) {
 }  // namespace
 
 std::string report_path_for(const std::string& output) {
+  // Cut the extension off the text itself, so the folder keeps the spelling it was given.
   stdfs::path p = fs::to_path(output);
-  return fs::to_utf8(p.parent_path() / fs::to_path(fs::to_utf8(p.stem()) + " - report.txt"));
+  const std::string ext = fs::to_utf8(p.extension());
+  return output.substr(0, output.size() - ext.size()) + " - report.txt";
 }
 
 std::string today() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  bool ok = localtime_s(&tm, &now) == 0;
-#else
-  bool ok = localtime_r(&now, &tm) != nullptr;
-#endif
   char buf[16] = "";
-  if (ok) std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  if (auto now = clock::local_now()) std::strftime(buf, sizeof buf, "%Y-%m-%d", &*now);
   return buf;
 }
 

@@ -1,8 +1,8 @@
 #include "convert/summary.h"
 
+#include "util/clock.h"
 #include "util/text.h"
 
-#include <ctime>
 
 namespace qv::convert {
 
@@ -72,16 +72,8 @@ std::vector<std::string> carry_forward_report(const model::Model& m, int current
 }
 
 std::vector<std::string> carry_forward_report(const model::Model& m) {
-  int year = 0;
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  bool ok = now != static_cast<std::time_t>(-1) && localtime_s(&tm, &now) == 0;
-#else
-  bool ok = now != static_cast<std::time_t>(-1) && localtime_r(&now, &tm);
-#endif
-  if (ok) year = tm.tm_year + 1900;
-  return carry_forward_report(m, year);
+  auto now = clock::local_now();
+  return carry_forward_report(m, now ? now->tm_year + 1900 : 0);
 }
 
 }  // namespace qv::convert

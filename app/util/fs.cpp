@@ -397,11 +397,17 @@ std::string create_temp(const stdfs::path& dir, const std::string& file_name, bo
 #ifdef _WIN32
     (void)keep_default_mode;
     created_mode = 0;
-    std::FILE* f = open_file(tmp, "wbx");
-    if (f) {
-      std::fclose(f);
+    // CREATE_NEW is the exclusive create; msvcrt's fopen knows no "x" mode.
+    HANDLE h = CreateFileW(to_path(tmp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
       return tmp;
     }
+    DWORD code = GetLastError();
+    errno = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? EEXIST
+            : code == ERROR_PATH_NOT_FOUND                            ? ENOENT
+            : code == ERROR_DISK_FULL                                 ? ENOSPC
+                                                                      : EACCES;
 #else
     // A new output gets the mode a new file gets here; otherwise owner-only until it is set.
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, keep_default_mode ? 0666 : 0600);
@@ -644,10 +650,10 @@ std::string claim_private_base(const std::string& candidate, const std::string& 
 }  // namespace detail
 
 std::string private_dir(const std::string& name) {
-  const std::string dir = to_utf8(to_path(session_dir()) / to_path(name));
+  const std::string dir = to_utf8((to_path(session_dir()) / to_path(name)).make_preferred());
 #ifdef _WIN32
   std::error_code ec;
-  stdfs::create_directories(dir, ec);
+  stdfs::create_directories(to_path(dir), ec);
   if (ec) throw FsError("cannot create " + dir + ": " + ec.message(), dir, is_permission(ec), ec.value());
 #else
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) throw_errno("cannot create", dir, errno);

@@ -10,7 +10,13 @@
 #include <ctime>
 #include <unordered_map>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "util/path.h"
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,7 +65,18 @@ struct Identity {
   }
 };
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Windows neither deletes nor replaces a file that is open, but it lets another program
+// rewrite it in place: its size and time of last write tell. A file that cannot be asked
+// counts as changed.
+Identity identity_at(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExW(fs::to_path(path).c_str(), GetFileExInfoStandard, &a)) return {~0ull, ~0ull, 0, 0};
+  return {0, 0, (static_cast<uint64_t>(a.nFileSizeHigh) << 32) | a.nFileSizeLow,
+          static_cast<int64_t>((static_cast<uint64_t>(a.ftLastWriteTime.dwHighDateTime) << 32) |
+                               a.ftLastWriteTime.dwLowDateTime)};
+}
+#else
 Identity identity_of(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size),
           static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
@@ -84,6 +101,7 @@ Reader::Reader(const std::string& path, const Limits& limits) : s_(std::make_uni
   s_->limits = limits;
 #ifdef _WIN32
   int err = 0;
+  s_->opened = identity_at(path);
   ::zip_t* raw = zip_open(path.c_str(), ZIP_RDONLY, &err);
   if (!raw) throw open_error(path, err);
   s_->z.reset(raw);
@@ -144,7 +162,7 @@ bool Reader::has(const std::string& name) const { return s_->index.count(name) >
 
 bool Reader::unchanged() const {
 #ifdef _WIN32
-  return true;
+  return identity_at(s_->path) == s_->opened;
 #else
   struct stat now, at_path;
   return ::fstat(s_->fd, &now) == 0 && identity_of(now) == s_->opened && ::stat(s_->path.c_str(), &at_path) == 0 &&
@@ -158,11 +176,13 @@ std::optional<std::string> Reader::read(const std::string& name, uint64_t max_si
   const std::string& path = s_->path;
   ::zip_t* z = s_->z.get();
   auto changed = [&] {
-#ifndef _WIN32
+#ifdef _WIN32
+    if (identity_at(path) == s_->opened) return;
+#else
     struct stat now;
     if (::fstat(s_->fd, &now) == 0 && identity_of(now) == s_->opened) return;
-    throw ZipError(ZipErrorKind::Changed, path + ": the file changed while it was being read");
 #endif
+    throw ZipError(ZipErrorKind::Changed, path + ": the file changed while it was being read");
   };
   changed();
   zip_stat_t st;

@@ -45,7 +45,9 @@ json native(json j) {
     std::replace(s.begin(), s.end(), '/', '\\');
     return s;
   }
-  for (auto& v : j) v = native(v);
+  // A scalar iterates over itself: only objects and arrays recurse.
+  if (j.is_structured())
+    for (auto& v : j) v = native(v);
 #endif
   return j;
 }

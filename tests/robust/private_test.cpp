@@ -366,10 +366,11 @@ TEST(OfficePrograms, CancelEndsThemAndTheConversionReportsCancelled) {
   Overrides o({[&](const std::string& source, const std::string& output) {
     return doc_convert::detail::soffice_with({office, "soffice"}, source, output);
   }});
-  std::thread canceller([&] {
-    if (wait_for_pid(pid_file) > 0) doc_convert::cancel_conversions();
-  });
   api::Api api;
+  // The window's Cancel button, through the page's call.
+  std::thread canceller([&] {
+    if (wait_for_pid(pid_file) > 0) api.call("cancel", json::array());
+  });
   json r = api.convert(fake_legacy(dir), robust::sample("chambers_blank.docx"), dir + "/out.docx", std::nullopt,
                        std::nullopt);
   canceller.join();

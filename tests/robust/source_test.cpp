@@ -57,19 +57,29 @@ std::string carried_picture(const model::RichText& rich) {
 // Ways a file can change under an open package.
 enum class Change { None, Replaced, Deleted, RewrittenInPlace };
 
-void change(const std::string& path, Change how, const std::string& other_package) {
+// False when the system refused: Windows neither replaces nor deletes a file that is
+// open, so there the source cannot change under a conversion in those two ways.
+bool change(const std::string& path, Change how, const std::string& other_package) {
+  std::error_code ec;
   switch (how) {
     case Change::None: break;
     case Change::Replaced: std::filesystem::copy_file(other_package, path + ".new");
-      std::filesystem::rename(path + ".new", path);
+      std::filesystem::rename(path + ".new", path, ec);
+      std::filesystem::remove(path + ".new");
       break;
-    case Change::Deleted: std::filesystem::remove(path); break;
+    case Change::Deleted: std::filesystem::remove(path, ec); break;
     case Change::RewrittenInPlace: {
       std::string bytes = *fs::try_read_file(other_package);
       std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       break;
     }
   }
+#ifdef _WIN32
+  return !ec;
+#else
+  EXPECT_FALSE(ec) << ec.message();
+  return true;
+#endif
 }
 
 }  // namespace
@@ -167,7 +177,7 @@ TEST(SourcePackage, PicturesComeFromTheFileAsOpened) {
     SCOPED_TRACE(c.what);
     const std::string path = make("src.docx", first);
     Document src(path, Document::MainOnly{});
-    change(path, c.how, other);
+    if (!change(path, c.how, other)) continue;
     docx_io::set_image_source(src);
     EXPECT_EQ(carried_picture(docx_io::cell_paragraphs(src.body, src.rels)), c.picture);
     EXPECT_EQ(src.changed(), c.how != Change::None);
@@ -178,13 +188,16 @@ TEST(SourcePackage, PicturesComeFromTheFileAsOpened) {
     const std::string path = dir + "/filled.docx";
     std::filesystem::copy_file(robust::sample("chambers_filled.docx"), path,
                                std::filesystem::copy_options::overwrite_existing);
+    bool changed = false;
     auto hook = [&](model::Model&) {
-      change(path, how, robust::sample("legal500_filled.docx"));
+      changed = change(path, how, robust::sample("legal500_filled.docx"));
       return std::vector<std::string>{};
     };
     try {
       convert::convert(path, robust::sample("legal500_blank.docx"), dir + "/out.docx", {}, {}, hook);
-      ADD_FAILURE() << "converted";
+      if (changed) ADD_FAILURE() << "converted";
+      std::filesystem::remove(dir + "/out.docx");
+      continue;
     } catch (const convert::ConvertError& e) {
       EXPECT_NE(std::string(e.what()).find("SOURCE file was changed"), std::string::npos) << e.what();
     }
