@@ -9,13 +9,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 
 namespace {
 
 namespace stdfs = std::filesystem;
 using qv::convert::TargetForm;
+
+// CPU time of this thread: on a shared machine wall time measures the neighbours.
+double cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 std::string sample(const std::string& name) { return std::string(QV_SOURCE_DIR) + "/samples/" + name; }
 
@@ -54,15 +61,15 @@ void BM_ConvertAndCheck(benchmark::State& state) {
   const auto answers = expected(out, d.form, whole);
   double whole_s = 0, check_s = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = cpu_seconds();
     auto rep = qv::convert::convert(sample(d.source), sample(d.target), out);
-    auto t1 = std::chrono::steady_clock::now();
+    double t1 = cpu_seconds();
     auto v = qv::convert::verify_output(out, d.form, answers, whole);
-    auto t2 = std::chrono::steady_clock::now();
+    double t2 = cpu_seconds();
     benchmark::DoNotOptimize(rep);
     benchmark::DoNotOptimize(v);
-    whole_s += std::chrono::duration<double>(t1 - t0).count();
-    check_s += std::chrono::duration<double>(t2 - t1).count();
+    whole_s += t1 - t0;
+    check_s += t2 - t1;
   }
   // The conversion already includes one check: the rest is its time less the check's.
   state.counters["check_share"] = check_s / (whole_s - check_s);

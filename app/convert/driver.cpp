@@ -20,6 +20,7 @@
 #include "xlsx_io/xlsx_io.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qv::convert {
 
@@ -211,9 +212,12 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
     return convert_referees(source_path, target_path, output_path);
 
   auto src = open_doc(source_path, "SOURCE");
+  // Neither tree changes until the writing starts: each is identified once.
+  std::optional<identify::Pin> src_pin(std::in_place, *src);
   std::string src_fmt = detect_or_refuse(*src, "SOURCE");
   assert_readable_source(*src);
   auto tgt = open_doc(target_path, "TARGET");
+  std::optional<identify::Pin> tgt_pin(std::in_place, *tgt);
   std::string tgt_fmt = detect_or_refuse(*tgt, "TARGET");
   assert_fillable_target(*tgt, tgt_fmt);
 
@@ -239,7 +243,9 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
   // Everything the write needs from the source is in the model, the picture stash and the
   // colour map now: let its tree go before the target grows.
   docx_io::ColorMap source_colours = docx_io::build_color_map(*src);
+  src_pin.reset();
   src.reset();
+  tgt_pin.reset();
 
   ReportRecord rec;
   rec.source_format = src_fmt;

@@ -9,6 +9,8 @@
 #include "docx_io/settings.h"
 #include "docx_io/text.h"
 #include "legal500/grammar.h"
+#include "legal500/legal500.h"
+#include "legal500_old/legal500_old.h"
 #include "util/text.h"
 #include "xlsx_io/xlsx_io.h"
 
@@ -34,9 +36,13 @@ std::string clean_url(std::string_view u) { return text::rstrip_chars(text::trim
 std::string norm(std::string_view s) {
   static const text::Regex bullet(R"(^[ \t]*•[ \t]+)", text::kMultiline);
   static const text::Regex paren_url(R"(\(\s*https?://[^\s)]*\s*\))", text::kIgnoreCase);
-  std::string t = bullet.sub("", s);
-  t = paren_url.sub("", t);
-  t = url_re().sub("", t);
+  // Each pattern needs a bullet or "://": most texts have neither and skip the regexes.
+  std::string t(s);
+  if (t.find("•") != std::string::npos) t = bullet.sub("", t);
+  if (t.find("://") != std::string::npos) {
+    t = paren_url.sub("", t);
+    t = url_re().sub("", t);
+  }
   return text::trim(text::collapse_ws(t));
 }
 
@@ -430,7 +436,10 @@ Verification verify_output(const std::string& path, TargetForm form, const Answe
     docx_io::FlagScope whole(&docx_io::Context::whole_descriptions, whole_descriptions);
     model::RichArena arena;
     docx_io::Document doc(path, docx_io::Document::MainOnly{});
-    Model back = form == TargetForm::Chambers ? chambers::read(doc) : l500_read(doc);
+    // The target's own reader, as the writer was chosen: no second identification of the output.
+    Model back = form == TargetForm::Chambers      ? chambers::read(doc)
+                 : form == TargetForm::Legal500Old ? legal500_old::read(doc)
+                                                   : legal500::read(doc);
     if (form == TargetForm::Chambers) return compare(within_blocks(expected, chambers_blocks(doc.body)),
                                                      answers(back, form));
     return compare(expected, answers(back, form));

@@ -80,9 +80,26 @@ Markers scan(const docx_io::Document& doc) {
   return k;
 }
 
+thread_local std::vector<std::pair<const docx_io::Document*, Identity>> pinned;
+
 }  // namespace
 
+Pin::Pin(const docx_io::Document& doc) : doc_(&doc) {
+  Identity id = identify(doc);
+  pinned.emplace_back(doc_, id);
+}
+
+Pin::~Pin() {
+  for (auto it = pinned.end(); it != pinned.begin();)
+    if ((--it)->first == doc_) {
+      pinned.erase(it);
+      break;
+    }
+}
+
 Identity identify(const docx_io::Document& doc) {
+  for (const auto& [d, id] : pinned)
+    if (d == &doc) return id;
   const auto& tags = current_tags();
   bool any_control = false;
   for (Node sdt : docx_io::iter_sdts(doc.root)) {

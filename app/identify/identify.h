@@ -31,6 +31,20 @@ struct Identity {
 
 Identity identify(const docx_io::Document& doc);
 
+// While alive, identify(doc) answers from the identity taken when the pin was made: one
+// scan of a large form instead of one per question. Pin a document only while its tree
+// does not change.
+class Pin {
+ public:
+  explicit Pin(const docx_io::Document& doc);
+  ~Pin();
+  Pin(const Pin&) = delete;
+  Pin& operator=(const Pin&) = delete;
+
+ private:
+  const docx_io::Document* doc_;
+};
+
 // "chambers" or "legal500"; nullopt for an unknown form.
 std::optional<std::string> format_id(Form form);
 // "chambers", "current", "older" or "flattened"; an untagged current form reads as "current".

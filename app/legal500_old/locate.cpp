@@ -5,6 +5,7 @@
 #include "model/model.h"
 #include "util/text.h"
 
+#include <algorithm>
 #include <set>
 
 namespace qv::legal500_old {
@@ -130,6 +131,24 @@ std::pair<Node, Node> practice_target(const docx_io::Document& doc) {
 }
 
 std::string norm(const std::string& s) {
+  // Every cell of a table is compared this way: ASCII text needs no regex, only its words
+  // of letters and digits joined by single spaces.
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out;
+    out.reserve(s.size());
+    bool gap = false;
+    for (char c : s) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+      if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+        if (gap && !out.empty()) out.push_back(' ');
+        out.push_back(c);
+        gap = false;
+      } else {
+        gap = true;
+      }
+    }
+    return out;
+  }
   static const text::Regex other("[^a-z0-9]+");
   return text::trim(text::collapse_ws(other.sub(" ", text::lower(s))));
 }

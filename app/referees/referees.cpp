@@ -80,11 +80,18 @@ std::optional<std::string> field_for_header(std::string_view header) {
   return std::nullopt;
 }
 
+// Both searches visit rows one at a time and stop at their match: a sheet of millions
+// of rows is judged without a copy of them.
 std::optional<std::string> data_sheet(xlsx_io::Workbook& wb) {
-  for (const auto& sheet : wb.sheets())
-    for (const auto& row : wb.rows(sheet))
+  for (const auto& sheet : wb.sheets()) {
+    bool found = false;
+    wb.each_row(sheet, [&](const xlsx_io::Row& row) {
       for (const auto& [col, value] : row.cells)
-        if (field_for_header(value) == "surname") return sheet;
+        if (field_for_header(value) == "surname") return found = true;
+      return false;
+    });
+    if (found) return sheet;
+  }
   if (wb.sheets().empty()) return std::nullopt;
   return wb.sheets().front();
 }
@@ -92,16 +99,18 @@ std::optional<std::string> data_sheet(xlsx_io::Workbook& wb) {
 std::optional<Header> find_header(xlsx_io::Workbook& wb) {
   auto sheet = data_sheet(wb);
   if (!sheet) return std::nullopt;
-  for (const auto& row : wb.rows(*sheet)) {
+  std::optional<Header> out;
+  wb.each_row(*sheet, [&](const xlsx_io::Row& row) {
     Header h{*sheet, row.num, {}};
     for (const auto& [col, value] : row.cells)
       if (auto f = field_for_header(value)) h.columns.emplace_back(col, *f);
     auto has = [&](const char* f) {
       return std::any_of(h.columns.begin(), h.columns.end(), [&](const auto& c) { return c.second == f; });
     };
-    if (has("first_name") && has("surname") && has("title")) return h;
-  }
-  return std::nullopt;
+    if (has("first_name") && has("surname") && has("title")) out = std::move(h);
+    return out.has_value();
+  });
+  return out;
 }
 
 std::optional<std::string> referee_format(xlsx_io::Workbook& wb) {

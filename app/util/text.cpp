@@ -66,6 +66,8 @@ size_t trail_start(std::string_view s, const std::u32string& set, bool ws) {
 }  // namespace
 
 bool is_space(char32_t c) {
+  // ASCII's White_Space code points, without the property lookup
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
   return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
 }
 
@@ -102,6 +104,18 @@ std::string collapse_ws(std::string_view s) {
   const auto n = static_cast<int32_t>(s.size());
   bool in_ws = false;
   while (i < n) {
+    const char b = s[static_cast<size_t>(i)];
+    if (static_cast<unsigned char>(b) < 0x80) {
+      ++i;
+      if (is_space(static_cast<char32_t>(b))) {
+        if (!in_ws) out.push_back(' ');
+        in_ws = true;
+      } else {
+        out.push_back(b);
+        in_ws = false;
+      }
+      continue;
+    }
     int32_t start = i;
     UChar32 c = next_cp(s, i);
     if (c < 0) continue;  // drop invalid bytes
@@ -116,13 +130,35 @@ std::string collapse_ws(std::string_view s) {
   return out;
 }
 
+namespace {
+bool all_ascii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
+// Most texts are ASCII, where the root locale's mapping is the ASCII one: no round trip
+// through UTF-16 for them.
 std::string lower(std::string_view s) {
+  if (all_ascii(s)) {
+    std::string out(s);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    return out;
+  }
   auto u = to_icu(s);
   u.toLower(icu::Locale::getRoot());
   return from_icu(u);
 }
 
 std::string upper(std::string_view s) {
+  if (all_ascii(s)) {
+    std::string out(s);
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+    return out;
+  }
   auto u = to_icu(s);
   u.toUpper(icu::Locale::getRoot());
   return from_icu(u);

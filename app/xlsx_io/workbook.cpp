@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 namespace qv::xlsx_io {
@@ -187,7 +188,9 @@ void Workbook::load() {
   if (auto it = contents_.find(SHARED_STRINGS); it != contents_.end()) {
     pugi::xml_document sd;
     parse_part(sd, SHARED_STRINGS, it->second);
-    for (auto si : sd.document_element().children("x:si")) shared_.push_back(run_text(si));
+    auto items = sd.document_element().children("x:si");
+    shared_.reserve(static_cast<size_t>(std::distance(items.begin(), items.end())));
+    for (auto si : items) shared_.push_back(run_text(si));
   }
 
   pugi::xml_document wd;
@@ -241,8 +244,16 @@ Workbook::Parsed* Workbook::parsed(const std::string& sheet) {
 
 std::vector<Row> Workbook::rows(const std::string& sheet) {
   std::vector<Row> out;
+  each_row(sheet, [&](const Row& r) {
+    out.push_back(r);
+    return false;
+  });
+  return out;
+}
+
+void Workbook::each_row(const std::string& sheet, const std::function<bool(const Row&)>& visit) {
   Parsed* p = parsed(sheet);
-  if (!p) return out;
+  if (!p) return;
   auto cell_value = [&](pugi::xml_node c) -> std::string {
     std::string_view t = c.attribute("t").value();
     if (t == "s") {
@@ -268,9 +279,8 @@ std::vector<Row> Workbook::rows(const std::string& sheet) {
       std::string v = text::trim(cell_value(c));
       if (!v.empty()) r.cells[prev_col] = std::move(v);
     }
-    out.push_back(std::move(r));
+    if (visit(r)) return;
   }
-  return out;
 }
 
 void Workbook::set_cell(const std::string& sheet, long long row_num, long col_idx, const std::string& value) {

@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -61,6 +62,8 @@ class Workbook {
 
   // Every row element of the named sheet, in sheet order (an unknown sheet has none).
   std::vector<Row> rows(const std::string& sheet);
+  // The same rows one at a time, until `visit` returns true; nothing is kept.
+  void each_row(const std::string& sheet, const std::function<bool(const Row&)>& visit);
   // Writes `value` as an inline string, creating the row and cell in order when missing;
   // the cell's style stays. An empty value leaves the cell empty.
   void set_cell(const std::string& sheet, long long row_num, long col_idx, const std::string& value);

@@ -22,6 +22,7 @@ TEST(OldLocate, NormTreatsPunctuationAndAccentsAsSeparators) {
       {"Deal/matter value:", "deal matter value"},
       {"Café №5", "caf 5"},
       {"?!", ""},
+      {"\tA1\nb_2\x01 ", "a1 b 2"},
   };
   for (auto& c : cases) EXPECT_EQ(norm(c.in), c.out) << c.in;
 }

@@ -5,6 +5,7 @@
 #include "convert/driver.h"
 #include "convert/referee_sheets.h"
 #include "docx_io/package.h"
+#include "docx_io/xml.h"
 #include "hostile.h"
 #include "referees/referees.h"
 #include "support/support.h"
@@ -31,7 +32,7 @@ std::string repeat(const std::string& s, size_t n) {
 }
 
 // Just past the markup bound of a parsed part.
-constexpr size_t kPast = 3000001;
+constexpr size_t kPast = xml::kMaxMarkup + 1;
 
 // A referee workbook; `sheet_data` and `shared` go inside their parts as they are.
 std::string workbook(const std::string& path, const std::string& sheet_data, const std::string& shared) {

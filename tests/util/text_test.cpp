@@ -15,6 +15,9 @@ TEST(Text, FullCaseMapping) {
   EXPECT_EQ(upper("straße"), "STRASSE");
   EXPECT_EQ(lower("İ"), "i\u0307");
   EXPECT_EQ(lower("ŁÓDŹ"), "łódź");
+  // ASCII text takes a shorter road to the same result
+  EXPECT_EQ(lower(std::string("A1 [Z]@\t\0x", 10)), std::string("a1 [z]@\t\0x", 10));
+  EXPECT_EQ(upper("a-z {q}~"), "A-Z {Q}~");
 }
 
 TEST(Text, StripSplitWords) {
