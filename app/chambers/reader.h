@@ -32,7 +32,7 @@ struct RowsToRead {
   size_t nkeys = 0;                  // values per row
   bool contains = false;             // the header cell contains the label rather than is it
   size_t skip_cols = 0;              // leading columns that hold no value
-  std::vector<size_t> rich_keys;     // keys also captured as formatted paragraphs
+  std::vector<size_t> rich_keys{};   // keys also captured as formatted paragraphs
   const Rels* rels = nullptr;
 };
 // Data rows of a composite table; a row enters when any value is non-empty.

@@ -33,7 +33,7 @@ struct RowsToWrite {
   std::string_view header_label;      // data rows start below the header row naming this
   std::string_view label;             // names the table in the report line written when rows had to be made
   bool contains = false;              // the header cell contains the label rather than is it
-  std::optional<size_t> number_col;   // numbered 1, 2, ... down the rows
+  std::optional<size_t> number_col{}; // numbered 1, 2, ... down the rows
 };
 // Fills the data rows of a composite table, adding rows as needed.
 void write_rows(Node body, const RowsToWrite& table, const std::vector<RowValues>& records,
