@@ -220,8 +220,9 @@ PressLinks extract_press_links(Node container, const Rels& rels) {
     for (const auto& u : bare_urls) add(u);
   }
   strip_outside_fields(out.narrative.paragraphs);
+  // Trailing blank paragraphs go; one holding only a picture is not blank.
   auto& ps = out.narrative.paragraphs;
-  while (!ps.empty() && text::trim(text_of(ps.back())).empty()) ps.pop_back();
+  while (!ps.empty() && !shows_content(ps.back())) ps.pop_back();
   return out;
 }
 

@@ -407,20 +407,23 @@ TEST(PressLinks, PicturesInTheNarrativeReachTheTarget) {
   auto src_path = qv::test::make_docx(
       dir, "desc.docx",
       "<w:tbl><w:tr><w:tc><w:p>" + run("We advised. ") + picture("r:embed=\"rIdI\"") + "</w:p><w:p>" + run("Press: ") +
-          "<w:hyperlink r:id=\"rIdL\">" + run("FT") + "</w:hyperlink></w:p></w:tc></w:tr></w:tbl>",
+          "<w:hyperlink r:id=\"rIdL\">" + run("FT") + "</w:hyperlink></w:p><w:p>" + picture("r:embed=\"rIdI\"") +
+          "</w:p></w:tc></w:tr></w:tbl>",
       {{"word/media/image1.png", kPng}},
       rel("rIdI", "image", "media/image1.png") + rel("rIdL", "hyperlink", "https://ft.example/x", true));
   Document src(src_path);
   set_image_source(src);
   auto got = extract_press_links(src.body.first_element_by_path("w:tbl/w:tr/w:tc"), src.rels);
   EXPECT_EQ(got.links, std::vector<std::string>{"https://ft.example/x"});
-  ASSERT_EQ(got.narrative.paragraphs.size(), 1u);
-  EXPECT_FALSE(any_attr_named(got.narrative.paragraphs[0], "r:embed"));
+  // the last paragraph holds only a picture: it is content, not a trailing blank
+  ASSERT_EQ(got.narrative.paragraphs.size(), 2u);
+  for (Node p : got.narrative.paragraphs) EXPECT_FALSE(any_attr_named(p, "r:embed"));
 
   Document tgt(qv::test::make_docx(dir, "t.docx", "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>"));
   set_cell_rich(tgt.body.first_element_by_path("w:tbl/w:tr/w:tc"), got.narrative);
   tgt.save(dir + "/out.docx");
   Document out(dir + "/out.docx");
-  Node blip = iter(out.root, "a:blip").at(0);
-  EXPECT_EQ(*out.part("word/" + out.rels.at(blip.attribute("r:embed").value())), kPng);
+  ASSERT_EQ(iter(out.root, "a:blip").size(), 2u);
+  for (Node blip : iter(out.root, "a:blip"))
+    EXPECT_EQ(*out.part("word/" + out.rels.at(blip.attribute("r:embed").value())), kPng);
 }
