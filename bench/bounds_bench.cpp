@@ -2,7 +2,7 @@
 // sheet anyone could write: what the bounds let through must still be quick.
 #include "convert/detect.h"
 #include "docx_io/package.h"
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 #include "referees/referees.h"
 #include "util/zip.h"
 #include "xlsx_io/xlsx_io.h"

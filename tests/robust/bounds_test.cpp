@@ -5,7 +5,7 @@
 #include "convert/driver.h"
 #include "convert/referee_sheets.h"
 #include "docx_io/package.h"
-#include "docx_io/xml.h"
+#include "opc/xml.h"
 #include "hostile.h"
 #include "referees/referees.h"
 #include "support/support.h"
