@@ -106,13 +106,13 @@ class XmlError : public std::runtime_error {
 inline constexpr int kMaxDepth = 400;
 // A tree costs far more than its text (a node is 64 bytes, "<a/>" is four), so a part is
 // refused before parsing when its markup could build more nodes than this: every '<'
-// and every '=' counted. About 10 times the largest real form (and above a form of 640
-// matters), and a tree of at most about a hundred megabytes that a file picker can
+// and every '=' counted. About 8 times the largest real form (and above a form of 640
+// matters), and a tree of at most about eighty megabytes that a file picker can
 // parse and judge within a second.
-inline constexpr size_t kMaxMarkup = 1500000;
+inline constexpr size_t kMaxMarkup = 1200000;
 // And a parsed part's text, which readers copy and case-map whole, is bounded too:
-// more than twice a form of 640 matters, and read, parsed and judged within a second.
-inline constexpr size_t kMaxPartBytes = size_t(32) << 20;
+// about twice a form of 640 matters, and read, parsed and judged within a second.
+inline constexpr size_t kMaxPartBytes = size_t(24) << 20;
 
 // Throws XmlError(TooLarge) when the part passes kMaxPartBytes or its markup kMaxMarkup. Cheap (a scan);
 // parse does it too, but a caller that works on the text first calls it before that work.
