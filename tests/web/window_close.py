@@ -13,7 +13,7 @@ import sys
 import tempfile
 import time
 
-from window_drop import calls, wait_for, xdotool
+from window_drop import calls, under_xvfb, wait_for, xdotool
 
 
 class ClientMessage(ctypes.Structure):
@@ -147,14 +147,5 @@ def inner(program, drag_source, samples):
     print("1 passed, 0 failed")
 
 
-def main():
-    if len(sys.argv) > 1 and sys.argv[1] == "--inner":
-        inner(*sys.argv[2:5])
-        return
-    run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x720x24", sys.executable, os.path.abspath(__file__),
-                          "--inner", *sys.argv[1:4]], timeout=170)
-    sys.exit(run.returncode)
-
-
 if __name__ == "__main__":
-    main()
+    under_xvfb(inner, __file__)

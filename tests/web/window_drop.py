@@ -100,14 +100,16 @@ def inner(program, drag_source, samples):
     print("1 passed, 0 failed")
 
 
-def main():
+def under_xvfb(inner, script):
+    """Runs inner(PROGRAM, DRAG_SOURCE, SAMPLES_DIR) from the command line of `script`, inside
+    a virtual display of 1280x720 that the script starts for itself."""
     if len(sys.argv) > 1 and sys.argv[1] == "--inner":
         inner(*sys.argv[2:5])
         return
-    run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x720x24", sys.executable, os.path.abspath(__file__),
+    run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x720x24", sys.executable, os.path.abspath(script),
                           "--inner", *sys.argv[1:4]], timeout=170)
     sys.exit(run.returncode)
 
 
 if __name__ == "__main__":
-    main()
+    under_xvfb(inner, __file__)
