@@ -130,14 +130,6 @@ Globals& globals() {
 
 thread_local Attempt* t_attempt = nullptr;
 
-long long own_pid() {
-#ifdef _WIN32
-  return _getpid();
-#else
-  return ::getpid();
-#endif
-}
-
 }  // namespace
 
 // ---- per-conversion notes and slot ----
@@ -260,8 +252,8 @@ ChildGuard::ChildGuard(std::function<void()> kill) {
     std::lock_guard lock(globals().mu);
     id_ = globals().next_child++;
     globals().children.emplace(id_, std::make_pair(std::move(kill), t_attempt ? t_attempt->tag() : nullptr));
-    hook = globals().children_hooked_pid != own_pid();
-    globals().children_hooked_pid = own_pid();
+    hook = globals().children_hooked_pid != fs::own_pid();
+    globals().children_hooked_pid = fs::own_pid();
   }
   if (t_attempt) t_attempt->started_child();
   // Our own end (exit, SIGTERM, Ctrl-C) must not leave an office program running.

@@ -57,14 +57,6 @@ namespace {
   throw FsError(op + " " + path + ": " + std::strerror(err), path, is_permission_errno(err), err);
 }
 
-long long own_pid() {
-#ifdef _WIN32
-  return _getpid();
-#else
-  return ::getpid();
-#endif
-}
-
 std::string random_suffix(size_t n) {
   static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937_64 rng{std::random_device{}() ^
@@ -312,6 +304,14 @@ void forget_termination(HookId id) {
 }
 
 // ---- atomic replacement ----
+
+long long own_pid() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return ::getpid();
+#endif
+}
 
 namespace detail {
 

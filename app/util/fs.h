@@ -89,6 +89,9 @@ using HookId = uint64_t;
 HookId at_termination(std::function<void()> hook);
 void forget_termination(HookId id);
 
+// This process's id.
+long long own_pid();
+
 namespace detail {
 // The per-user base folder: `candidate` when it is (or can be made) a real folder of this
 // user that others cannot enter, else a fresh folder of that kind under `parent`.

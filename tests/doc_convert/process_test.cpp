@@ -3,6 +3,7 @@
 #ifndef _WIN32
 #include "doc_convert/detail.h"
 #include "support/support.h"
+#include "support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 namespace qv::doc_convert::detail {
 namespace {
+
+using qv::test::gone_or_zombie;
 
 using namespace std::chrono_literals;
 
@@ -52,15 +55,6 @@ TEST(RunProcess, LargeOutputDoesNotBlockTheChild) {
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.error_output, "done\n");
-}
-
-bool gone_or_zombie(pid_t pid) {
-  if (::kill(pid, 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  auto close = line.rfind(')');
-  return close == std::string::npos || (close + 2 < line.size() && line[close + 2] == 'Z');
 }
 
 TEST(RunProcess, TimeOutKillsTheChildAndWhatItStarted) {

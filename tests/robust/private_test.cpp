@@ -8,6 +8,7 @@
 #include "docx_io/package.h"
 #include "hostile.h"
 #include "support/support.h"
+#include "support/process.h"
 #include "util/fs.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,8 @@ using doc_convert::detail::Converter;
 using doc_convert::detail::Overrides;
 
 namespace {
+
+using qv::test::gone_or_zombie;
 
 const std::string kOle("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 const std::string kAdvice = "Open the file in Word and use 'Save As' -> Word Document (.docx), then try again.";
@@ -61,15 +64,6 @@ std::string read_text(const std::string& path) {
   std::string s;
   std::getline(in, s);
   return s;
-}
-
-bool gone_or_zombie(pid_t pid) {
-  if (::kill(pid, 0) != 0) return true;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  auto close = line.rfind(')');
-  return close == std::string::npos || (close + 2 < line.size() && line[close + 2] == 'Z');
 }
 
 bool ends_soon(pid_t pid) {
