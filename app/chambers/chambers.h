@@ -10,8 +10,12 @@
 namespace qv::chambers {
 
 model::Model read(docx_io::Document& doc);
+// How many matters of each kind the form has blocks for: the writer reports the rest.
+struct MatterRoom {
+  size_t publishable = 0, confidential = 0;
+};
 // Fills the target; appends its notes to `report`.
-void write(docx_io::Document& doc, const model::Model& m, std::vector<std::string>& report);
+MatterRoom write(docx_io::Document& doc, const model::Model& m, std::vector<std::string>& report);
 // Labels of the fields the template lacks.
 std::vector<std::string> template_coverage(docx_io::Document& doc);
 

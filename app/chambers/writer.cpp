@@ -224,7 +224,7 @@ void write_matter_titles(const TableIndex& index, bool publishable, const std::v
   }
 }
 
-void write(docx_io::Document& doc, const model::Model& m, std::vector<std::string>& report) {
+MatterRoom write(docx_io::Document& doc, const model::Model& m, std::vector<std::string>& report) {
   docx_io::ActiveFontScope font(kFont);
   Node body = doc.body;
 
@@ -303,6 +303,7 @@ void write(docx_io::Document& doc, const model::Model& m, std::vector<std::strin
   }
 
   write_b9(body, m.lawyers, report);
+  return {blocks.pub.size(), blocks.conf.size()};
 }
 
 }  // namespace qv::chambers

@@ -141,12 +141,24 @@ bool counts_as_info(const std::string& other_info) {
 
 }  // namespace
 
-void write_target(Document& doc, const std::string& fmt, const Model& m, std::vector<std::string>& report) {
-  if (fmt == "legal500")
-    l500_write(doc, m, report);
-  else
-    chambers::write(doc, m, report);
+std::optional<chambers::MatterRoom> write_target(Document& doc, const std::string& fmt, const Model& m,
+                                                 std::vector<std::string>& report) {
+  if (fmt != "legal500") return chambers::write(doc, m, report);
+  l500_write(doc, m, report);
+  return std::nullopt;
 }
+
+namespace {
+
+// Matters past the target's blocks were reported rather than written: the check expects none
+// of them. The room is the writer's, not the output's, so a block lost on the way is still named.
+void keep_placed(Model& m, const std::optional<chambers::MatterRoom>& room) {
+  if (!room) return;
+  if (m.matters_publishable.size() > room->publishable) m.matters_publishable.resize(room->publishable);
+  if (m.matters_confidential.size() > room->confidential) m.matters_confidential.resize(room->confidential);
+}
+
+}  // namespace
 
 void prepare_for_legal500(Model& m) {
   m.department.rankings_feedback.clear();
@@ -252,6 +264,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
   rec.target_format = tgt_fmt;
   rec.output_path = output_path;
   std::vector<std::string> written;  // check line, the writer's lines
+  std::optional<chambers::MatterRoom> room;
 
   if (src_fmt == tgt_fmt) {
     {
@@ -261,7 +274,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
         written.push_back("Target-template check — this form has no field for: " + join_labels(missing) +
                           ". Anything you had there was NOT transferred; add it manually or use the full submission "
                           "form.");
-      write_target(*tgt, tgt_fmt, m, written);
+      room = write_target(*tgt, tgt_fmt, m, written);
     }
     if (model::is_empty(m))
       rec.warnings.emplace_back("WARNING: the source file looks EMPTY — did you select a FILLED last-year form?");
@@ -271,6 +284,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
     rec.warnings.insert(rec.warnings.end(), written.begin(), written.end());
     rec.direction = FORMAT_LABEL.at(src_fmt) + " → " + FORMAT_LABEL.at(tgt_fmt) + " (carry-forward / new year)";
     rec.summary = summary(m);
+    keep_placed(m, room);
     Answers expected = answers(m, form);
     m = Model{};  // written: free it before the package is serialized
     docx_io::set_min_cell_margins(tgt->body);
@@ -320,7 +334,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
                           ". Anything you had there was NOT transferred; add it manually or use the full submission "
                           "form.");
       bool feedback = !m.department.rankings_feedback.empty() || model::has_rich(m.department.rankings_feedback_rich);
-      chambers::write(*tgt, m, written);
+      room = chambers::write(*tgt, m, written);
       if (feedback) written.emplace_back("Legal 500 feedback on rankings/commentary was written to Chambers C2.");
     }
   }
@@ -335,6 +349,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
   rec.warnings.insert(rec.warnings.end(), written.begin(), written.end());
   rec.direction = mapping::DIRECTION_LABEL.at(src_fmt + "->" + tgt_fmt);
   rec.summary = summary(m);
+  keep_placed(m, room);
   Answers expected = answers(m, form);
   m = Model{};  // written: free it before the package is serialized
   docx_io::set_min_cell_margins(tgt->body);

@@ -2,6 +2,7 @@
 // questions, writes the target, saves it and returns the report.
 #pragma once
 
+#include "chambers/chambers.h"
 #include "convert/errors.h"
 #include "convert/report.h"
 #include "docx_io/package.h"
@@ -27,8 +28,9 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
 // The Legal 500 reader / writer for the document's variant.
 model::Model l500_read(docx_io::Document& doc);
 void l500_write(docx_io::Document& doc, const model::Model& m, std::vector<std::string>& report);
-// The writer for a detected format ("legal500" or "chambers").
-void write_target(docx_io::Document& doc, const std::string& format, const model::Model& m,
+// The writer for a detected format ("legal500" or "chambers"). A Chambers form holds no more
+// matters than it has blocks for: its room comes back; nullopt when the form grows.
+std::optional<chambers::MatterRoom> write_target(docx_io::Document& doc, const std::string& format, const model::Model& m,
                   std::vector<std::string>& report);
 
 // Short descriptions of what a target already holds, or nullopt for a clean template.

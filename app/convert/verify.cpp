@@ -400,34 +400,6 @@ Verification compare(const Answers& expected, const Answers& found) {
   return v;
 }
 
-namespace {
-
-// Matter blocks of a Chambers form: the writer places no more matters than there are.
-std::pair<size_t, size_t> chambers_blocks(docx_io::Node body) {
-  size_t pub = 0, conf = 0;
-  for (const auto& e : chambers::walk_simple_fields(body))
-    if (chambers::is_matter_code(e.code) && e.code[1] == '1')
-      ++((e.code[0] == 'E' || e.section == chambers::Section::Conf) ? conf : pub);
-  return {pub, conf};
-}
-
-// Drops the expected answers of matters past the form's blocks: the writer reported them.
-Answers within_blocks(const Answers& expected, std::pair<size_t, size_t> blocks) {
-  Answers out;
-  for (const auto& a : expected) {
-    for (auto [prefix, limit] : {std::pair{"matter/pub/", blocks.first}, std::pair{"matter/conf/", blocks.second}}) {
-      if (!text::starts_with(a.item, prefix)) continue;
-      auto n = text::digits_value(a.item.substr(std::string_view(prefix).size()));
-      if (n && static_cast<size_t>(*n) > limit) goto skip;
-    }
-    out.push_back(a);
-  skip:;
-  }
-  return out;
-}
-
-}  // namespace
-
 Verification verify_output(const std::string& path, TargetForm form, const Answers& expected,
                            bool whole_descriptions) {
   try {
@@ -440,8 +412,6 @@ Verification verify_output(const std::string& path, TargetForm form, const Answe
     Model back = form == TargetForm::Chambers      ? chambers::read(doc)
                  : form == TargetForm::Legal500Old ? legal500_old::read(doc)
                                                    : legal500::read(doc);
-    if (form == TargetForm::Chambers) return compare(within_blocks(expected, chambers_blocks(doc.body)),
-                                                     answers(back, form));
     return compare(expected, answers(back, form));
   } catch (const std::exception& e) {
     Verification v;

@@ -153,16 +153,20 @@ std::string norm(const std::string& s) {
   return text::trim(text::collapse_ws(other.sub(" ", text::lower(s))));
 }
 
-int row_with(Node table, const std::string& label) {
+RowLabels::RowLabels(Node table) {
+  for (Node r : rows(table)) {
+    auto cs = cells(r);
+    norm_.push_back(cs.empty() ? std::string() : norm(docx_io::cell_text(cs[0])));
+  }
+}
+
+int RowLabels::find(const std::string& label) const {
   std::string want = norm(label);
   if (want.empty()) return -1;
   int best = -1;
   size_t best_len = 0;
-  auto rs = rows(table);
-  for (size_t i = 0; i < rs.size(); ++i) {
-    auto cs = cells(rs[i]);
-    if (cs.empty()) continue;
-    std::string have = norm(docx_io::cell_text(cs[0]));
+  for (size_t i = 0; i < norm_.size(); ++i) {
+    const std::string& have = norm_[i];
     if (have.find(want) == std::string::npos) continue;
     if (best < 0 || have.size() < best_len) {
       best = static_cast<int>(i);
@@ -172,11 +176,21 @@ int row_with(Node table, const std::string& label) {
   return best;
 }
 
-int row_any(Node table, const std::vector<std::string>& labels) {
+int RowLabels::find_any(const std::vector<std::string>& labels) const {
   for (auto& l : labels)
-    if (int r = row_with(table, l); r >= 0) return r;
+    if (int r = find(l); r >= 0) return r;
   return -1;
 }
+
+int RowLabels::matter_row(const std::string& key) const {
+  for (auto& [k, labels] : matter_fields())
+    if (k == key) return find_any(labels);
+  return -1;
+}
+
+int row_with(Node table, const std::string& label) { return RowLabels(table).find(label); }
+int row_any(Node table, const std::vector<std::string>& labels) { return RowLabels(table).find_any(labels); }
+int mrow(Node table, const std::string& key) { return RowLabels(table).matter_row(key); }
 
 const std::vector<std::pair<std::string, std::vector<std::string>>>& matter_fields() {
   static const std::vector<std::pair<std::string, std::vector<std::string>>> f = {
@@ -196,11 +210,6 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& matter_fiel
   return f;
 }
 
-int mrow(Node table, const std::string& key) {
-  for (auto& [k, labels] : matter_fields())
-    if (k == key) return row_any(table, labels);
-  return -1;
-}
 
 std::string get_textbox(Node p) {
   if (!p) return "";

@@ -37,7 +37,20 @@ Node table_first_cell_contains(const docx_io::Document& doc, const std::string& 
 std::pair<Node, Node> practice_target(const docx_io::Document& doc);
 
 std::string norm(const std::string& text);
-// Index of the label row (the shortest matching first cell); -1 when none.
+// The first-cell text of each row of a table, normalised once for finding its label rows.
+// Taken again after rows are added or removed.
+class RowLabels {
+ public:
+  explicit RowLabels(Node table);
+  // Index of the label row (the shortest matching first cell); -1 when none.
+  int find(const std::string& label) const;
+  int find_any(const std::vector<std::string>& labels) const;
+  // The label row of a matter field (a key of matter_fields()).
+  int matter_row(const std::string& key) const;
+
+ private:
+  std::vector<std::string> norm_;
+};
 int row_with(Node table, const std::string& label);
 int row_any(Node table, const std::vector<std::string>& labels);
 int mrow(Node table, const std::string& key);

@@ -78,11 +78,11 @@ std::string read_matter_title(Node table) {
   return m ? text::trim(m.group(1)) : "";
 }
 
-std::vector<std::string> read_juris(Node table, std::vector<std::string>* raw) {
+std::vector<std::string> read_juris(Node table, const RowLabels& labels, std::vector<std::string>* raw) {
   std::vector<std::string> out;
-  int j = mrow(table, "jurisdiction");
+  int j = labels.matter_row("jurisdiction");
   if (j < 0) return out;
-  int end = mrow(table, "lead");
+  int end = labels.matter_row("lead");
   auto rs = rows(table);
   size_t last = end > j ? static_cast<size_t>(end) : static_cast<size_t>(j) + 2;
   for (size_t r = static_cast<size_t>(j) + 1; r < last && r < rs.size(); ++r) {
@@ -99,10 +99,10 @@ std::vector<std::string> read_juris(Node table, std::vector<std::string>* raw) {
   return out;
 }
 
-std::vector<std::string> read_section(Node table, const std::string& key,
+std::vector<std::string> read_section(Node table, const RowLabels& labels, const std::string& key,
                                       std::string (*joiner)(const std::vector<std::string>&)) {
   std::vector<std::string> out;
-  int h = mrow(table, key);
+  int h = labels.matter_row(key);
   if (h < 0) return out;
   auto rs = rows(table);
   for (size_t r = static_cast<size_t>(h) + 2; r < rs.size(); ++r) {
@@ -121,12 +121,13 @@ std::vector<model::Matter> read_matters(const docx_io::Document& doc, const std:
   std::vector<model::Matter> out;
   const auto& rels = doc.rels;
   for (Node t : tables_starting(doc, kind)) {
-    int rc = mrow(t, "client");
+    const RowLabels labels(t);
+    int rc = labels.matter_row("client");
     std::string client = rc >= 0 ? get(t, rc + 1, 0) : "";
 
     std::string desc, other;
     model::Rich rich;
-    int rs = mrow(t, "summary");
+    int rs = labels.matter_row("summary");
     if (Node tc = rs >= 0 ? cell(t, rs + 1, 0) : Node()) {
       try {
         auto split = dep::press_split(tc, rels);
@@ -153,17 +154,17 @@ std::vector<model::Matter> read_matters(const docx_io::Document& doc, const std:
       m.description_rich = std::move(rich);
     }
     if (!other.empty()) m.other_info = other;
-    int rv = mrow(t, "value");
+    int rv = labels.matter_row("value");
     m.value = rv >= 0 ? get(t, rv, 1) : "";
-    int rx = mrow(t, "crossborder");
+    int rx = labels.matter_row("crossborder");
     m.cross_border = rx >= 0 && text::lower(get(t, rx, 0)).find("yes") != std::string::npos;
     std::vector<std::string> raw;
-    m.jurisdictions = read_juris(t, &raw);
+    m.jurisdictions = read_juris(t, labels, &raw);
     m.cross_border_text = text::join(raw, ", ");
-    m.lead_lawyer = read_section(t, "lead", legal500::join_person);
-    m.other_team = read_section(t, "team", legal500::join_person);
-    m.other_firms = read_section(t, "firms", legal500::join_firm);
-    if (int rd = mrow(t, "dates"); rd >= 0) {
+    m.lead_lawyer = read_section(t, labels, "lead", legal500::join_person);
+    m.other_team = read_section(t, labels, "team", legal500::join_person);
+    m.other_firms = read_section(t, labels, "firms", legal500::join_firm);
+    if (int rd = labels.matter_row("dates"); rd >= 0) {
       m.start_date = get(t, rd + 1, 0);
       m.end_date = get(t, rd + 1, 1);
     }

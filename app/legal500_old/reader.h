@@ -16,8 +16,8 @@ bool real_desc(const std::string& text);
 std::vector<model::Matter> read_matters(const docx_io::Document& doc, const std::string& kind);
 std::string read_matter_title(Node table);
 // Jurisdiction entries; the kept row texts go to `raw` when given.
-std::vector<std::string> read_juris(Node table, std::vector<std::string>* raw);
-std::vector<std::string> read_section(Node table, const std::string& key,
+std::vector<std::string> read_juris(Node table, const RowLabels& labels, std::vector<std::string>* raw);
+std::vector<std::string> read_section(Node table, const RowLabels& labels, const std::string& key,
                                       std::string (*joiner)(const std::vector<std::string>&));
 
 }  // namespace qv::legal500_old

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -173,11 +174,24 @@ bool name_ends(std::string_view x, size_t i) {
   return i < x.size() && (x[i] == '>' || x[i] == '/' || x[i] == ' ' || x[i] == '\t' || x[i] == '\r' || x[i] == '\n');
 }
 
-// The local name of `locals` that the tag at `lt` ("<p:" already matched, `at` just past it) opens.
-std::optional<std::string_view> opened(std::string_view x, size_t at, const std::vector<std::string_view>& locals) {
-  for (auto l : locals)
-    if (x.compare(at, l.size(), l) == 0 && name_ends(x, at + l.size())) return l;
-  return std::nullopt;
+// Where `needle` starts in `x`, at most `limit` times.
+std::vector<size_t> find_all(std::string_view x, std::string_view needle, size_t limit = size_t(-1)) {
+  std::vector<size_t> out;
+  const std::boyer_moore_horspool_searcher search(needle.begin(), needle.end());
+  for (auto it = x.begin(); out.size() < limit;) {
+    it = std::search(it, x.end(), search);
+    if (it == x.end()) break;
+    out.push_back(static_cast<size_t>(it - x.begin()));
+    it += static_cast<std::ptrdiff_t>(needle.size());
+  }
+  return out;
+}
+
+// Whether `c` follows a '<' anywhere in `x`: a rare character makes this one fast scan.
+bool after_lt(std::string_view x, char c) {
+  for (size_t i = x.find(c); i != std::string_view::npos; i = x.find(c, i + 1))
+    if (i > 0 && x[i - 1] == '<') return true;
+  return false;
 }
 
 }  // namespace
@@ -205,29 +219,34 @@ bool drop_elements(std::string& xml, std::string_view uri, const std::vector<std
   size_t root = static_cast<size_t>(root_tag.data() - x.data());
   size_t root_end = root + root_tag.size() - 1;
   std::string_view rest = x.substr(root_end);
-  if (rest.find("xmlns") != std::string_view::npos || rest.find("<!") != std::string_view::npos ||
-      rest.find("<?") != std::string_view::npos)
-    return false;
+  // Searches that skip ahead rather than stop at every tag: this runs before a parse it
+  // is meant to save, so it must cost far less than one.
+  if (!find_all(rest, "xmlns", 1).empty() || after_lt(rest, '!') || after_lt(rest, '?')) return false;
   std::string prefix;
   for (const auto& [p, decl] : prefixed_declarations(x.substr(root, root_end - root)))
     if (decl.size() == p.size() + 9 + uri.size() && decl.compare(p.size() + 8, uri.size(), uri) == 0) prefix = p;
   if (prefix.empty()) return false;
   const std::string open = "<" + prefix + ":";
 
+  std::vector<std::pair<size_t, std::string_view>> starts;  // each opening tag of a local, by position
+  for (auto l : locals)
+    for (size_t at : find_all(rest, open + std::string(l)))
+      if (name_ends(rest, at + open.size() + l.size())) starts.emplace_back(root_end + at, l);
+  std::sort(starts.begin(), starts.end());
+
   std::vector<std::pair<size_t, size_t>> cuts;
-  size_t pos = root_end;
-  while ((pos = x.find(open, pos)) != std::string_view::npos) {
-    auto name = opened(x, pos + open.size(), locals);
+  for (const auto& [pos, local] : starts) {
+    if (!cuts.empty() && pos < cuts.back().second) continue;  // inside an element already cut
+    // Past the root there are no comments or processing instructions, so "<p:" opens a
+    // tag unless it stands inside another one, which is not XML; the tag before a match
+    // proves that it does not.
+    if (tag_end(x, x.rfind('<', pos - 1)) > pos) return false;
     size_t end = tag_end(x, pos);
     if (end == std::string_view::npos) return false;
-    if (!name) {
-      pos = end;
-      continue;
-    }
     if (x[end - 1] != '/') {
       // Its end tag, past well-nested content (an element of the same name may nest,
       // as tracked changes do): anything else leaves the text to the parser as it is.
-      std::vector<std::string_view> open_names{x.substr(pos + 1, open.size() - 1 + name->size())};
+      std::vector<std::string_view> open_names{x.substr(pos + 1, open.size() - 1 + local.size())};
       size_t at = end;
       while (!open_names.empty()) {
         at = x.find('<', at + 1);
@@ -249,7 +268,6 @@ bool drop_elements(std::string& xml, std::string_view uri, const std::vector<std
       end = at;
     }
     cuts.emplace_back(pos, end + 1);
-    pos = end + 1;
   }
   if (cuts.empty()) return false;
   size_t out = cuts.front().first;

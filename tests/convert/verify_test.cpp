@@ -1,6 +1,7 @@
 // The read-back check of an output: a correct output reports nothing, and an answer
 // taken out of it, an item removed or a value changed after writing is always named.
 #include "chambers/chambers.h"
+#include "chambers/layout.h"
 #include "convert/driver.h"
 #include "convert/verify.h"
 #include "docx_io/element.h"
@@ -178,6 +179,40 @@ TEST(Verify, SabotagedOutputsAreReported) {
   EXPECT_EQ(v.missing[0].field, "deal value");
   EXPECT_EQ(v.missing[0].expected, value);
   EXPECT_EQ(v.missing[0].where.rfind("Publishable matter 1 (", 0), 0u) << v.missing[0].where;
+}
+
+// A Chambers form with fewer matter blocks than the source has matters: the writer's line
+// names the rest and the check expects only what fitted. A block lost from the output
+// afterwards is still named, since the room is the writer's and not the output's.
+TEST(Verify, ChambersMattersPastTheBlocksAndALostBlock) {
+  const std::string dir = test::temp_dir();
+  const std::string target = dir + "/two_blocks.docx", out = dir + "/out.docx", broken = dir + "/broken.docx";
+  auto drop_tables_from = [](docx_io::Document& d, int first) {
+    for (auto tbl : docx_io::iter_tables(d.body)) {
+      const std::string head = chambers::first_cell_text(docx_io::table_rows(tbl).at(0));
+      if (!text::starts_with(head, "Publishable Matter ")) continue;
+      auto digits = head.substr(19, head.find_first_not_of("0123456789", 19) - 19);
+      if (text::digits_value(digits).value_or(0) >= first) tbl.parent().remove_child(tbl);
+    }
+  };
+  {
+    docx_io::Document d(sample("chambers_blank.docx"));
+    drop_tables_from(d, 3);
+    d.save(target);
+  }
+  auto rep = convert::convert(sample("chambers_filled.docx"), target, out);
+  EXPECT_TRUE(has(rep.warnings, "Number of publishable matters (4) exceeds the Chambers limit (2). Transferred the "
+                                "first 2 — add the rest manually."))
+      << lines(rep.warnings);
+  EXPECT_TRUE(rep.verification.missing.empty()) << lines(rep.warnings);
+
+  {
+    docx_io::Document d(out);
+    drop_tables_from(d, 2);
+    d.save(broken);
+  }
+  auto warn = verification_warnings(verify_output(broken, TargetForm::Chambers, expected_of(out, TargetForm::Chambers)));
+  EXPECT_TRUE(has(warn, "Publishable matter 2 (Refinancing of Vistula Energy): the matter did not arrive")) << lines(warn);
 }
 
 TEST(Verify, SabotagedRefereeSheetIsReported) {

@@ -86,6 +86,7 @@ TEST(Package, DropElementsOnlyWhenPlainlySafe) {
       {"<x:p><x:tcPrChange/></x:p>", ""},
       {"<x:tcPr><x:tcW></x:tcPr></x:tcW>", ""},                        // not well nested
       {"<x:tcPr><x:tcW/>", ""},                                         // never closed
+      {"<x:p x:v=\"a><x:tcPr/>\"/>", ""},                              // inside a value: not XML
       {"<!-- <x:tcPr> --><x:tcPr/>", ""},                               // a comment
       {"<x:p xmlns:x=\"urn:other\"><x:tcPr/></x:p>", ""},               // the prefix rebound
       {"<w:tcPr xmlns:w=\"urn:other\"/><x:tcPr/>", ""},
