@@ -148,11 +148,14 @@ std::pair<bool, std::vector<std::string>> parse_cross(std::string_view val) {
     if (std::find(JURIS_SKIP.begin(), JURIS_SKIP.end(), whole) != JURIS_SKIP.end()) list.clear();
   }
 
-  for (const auto& re : countries) {
-    auto m = re.search(list);
-    if (!m) continue;
-    std::string inner = and_word.sub(std::string(" ") + kShield + " ", m.group(0));
-    list = list.substr(0, m.start()) + inner + list.substr(m.end());
+  // Every such name holds "and": a list without it needs none of the patterns.
+  if (text::contains(text::lower(list), "and")) {
+    for (const auto& re : countries) {
+      auto m = re.search(list);
+      if (!m) continue;
+      std::string inner = and_word.sub(std::string(" ") + kShield + " ", m.group(0));
+      list = list.substr(0, m.start()) + inner + list.substr(m.end());
+    }
   }
 
   std::vector<std::string> juris;

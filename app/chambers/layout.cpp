@@ -86,7 +86,14 @@ std::optional<MatterHeading> matter_heading(std::string_view text) {
     }
     return false;
   };
-  if (!has_matter(text)) return std::nullopt;
+  // A heading starts with its kind: a row that starts with any other ASCII character is none.
+  static const auto may_start_kind = [](std::string_view t) {
+    size_t i = t.find_first_not_of(" \t\r\n\v\f");
+    if (i == std::string_view::npos) return false;
+    unsigned char c = static_cast<unsigned char>(t[i]);
+    return c >= 0x80 || ((c | 0x20) == 'p' || (c | 0x20) == 'n' || (c | 0x20) == 'c');
+  };
+  if (!may_start_kind(text) || !has_matter(text)) return std::nullopt;
   auto m = title_re.match(one_line(text));
   if (!m) return std::nullopt;
   MatterHeading h;
@@ -159,9 +166,12 @@ std::optional<size_t> data_start_index(const std::vector<Node>& rows, std::strin
 
 TableIndex::TableIndex(Node body) {
   for (Node tbl : docx_io::iter_tables(body)) {
-    Table t{tbl, docx_io::table_rows(tbl), {}};
+    Table t{tbl, docx_io::table_rows(tbl), {}, {}};
     t.first.reserve(t.rows.size());
-    for (Node r : t.rows) t.first.push_back(first_cell_text(r));
+    for (Node r : t.rows) {
+      t.first.push_back(first_cell_text(r));
+      t.heading.push_back(matter_heading(t.first.back()));
+    }
     tables.push_back(std::move(t));
   }
 }
@@ -213,7 +223,7 @@ std::vector<FieldEntry> walk_simple_fields(const TableIndex& index) {
     size_t i = 0;
     while (i < rows.size()) {
       const std::string& t = texts[i];
-      if (auto h = matter_heading(t)) section = h->section;
+      if (const auto& h = tbl.heading[i]) section = h->section;
       auto code = field_code(t);
       if (!code) code = recover_code(t, known);
       if (!code || is_special(*code)) {
@@ -237,10 +247,8 @@ std::vector<std::pair<std::string, std::string>> matter_headings(const TableInde
   const Section want = publishable ? Section::Pub : Section::Conf;
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& tbl : index.tables)
-    for (const std::string& t : tbl.first) {
-      auto h = matter_heading(t);
+    for (const auto& h : tbl.heading)
       if (h && h->section == want) out.emplace_back(h->number, text::strip_chars(h->title, " .;:-–—"));
-    }
   return out;
 }
 

@@ -62,6 +62,7 @@ struct TableIndex {
     Node tbl;
     std::vector<Node> rows;
     std::vector<std::string> first;  // first-cell text of each row
+    std::vector<std::optional<MatterHeading>> heading;  // the matter heading each row is, if any
   };
   std::vector<Table> tables;
   // Implicit, so that a body serves wherever an index is taken.

@@ -210,10 +210,10 @@ void write_matter_titles(const TableIndex& index, bool publishable, const std::v
   std::vector<std::pair<Node, std::string>> cells;  // heading cell, its label without the old title
   for (const auto& tbl : index.tables)
     for (size_t r = 0; r < tbl.rows.size(); ++r) {
+      const auto& h = tbl.heading[r];
+      if (!h || h->section != want) continue;
       Node row = tbl.rows[r];
       const std::string t = text::trim(text::replace_all(tbl.first[r], "\n", " "));
-      auto h = matter_heading(t);
-      if (!h || h->section != want) continue;
       std::string label = h->title.empty() ? t : t.substr(0, t.size() - h->title.size());
       cells.emplace_back(first_cell(row), text::rstrip_chars(label, " :.–—-"));
     }

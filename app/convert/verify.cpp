@@ -50,13 +50,18 @@ std::string norm_ci(std::string_view s) { return text::lower(norm(s)); }
 
 // URLs of a value: its links (rich copies mark them) and URLs written out in its text.
 void collect_urls(std::string_view plain, const model::Rich& rich, std::vector<std::string>& out) {
-  for (const auto& m : url_re().find_all(plain)) out.push_back(clean_url(m.group()));
+  // Most texts hold no "://" and need no regex.
+  auto written = [&](std::string_view t) {
+    if (t.find("://") != std::string_view::npos)
+      for (const auto& m : url_re().find_all(t)) out.push_back(clean_url(m.group()));
+  };
+  written(plain);
   if (!model::has_rich(rich)) return;
   for (auto p : rich->paragraphs) {
     for (auto e : docx_io::iter_all(p)) {
       if (auto a = e.attribute(docx_io::QV_URL)) out.push_back(clean_url(a.value()));
     }
-    for (const auto& m : url_re().find_all(docx_io::text_of(p))) out.push_back(clean_url(m.group()));
+    written(docx_io::text_of(p));
   }
 }
 
@@ -407,7 +412,7 @@ Verification verify_output(const std::string& path, TargetForm form, const Answe
     docx_io::FlagScope marks(&docx_io::Context::mark_images_only);
     docx_io::FlagScope whole(&docx_io::Context::whole_descriptions, whole_descriptions);
     model::RichArena arena;
-    docx_io::Document doc(path, docx_io::Document::MainOnly{});
+    docx_io::Document doc(path, docx_io::Document::MainOnly{.text_only = true});
     // The target's own reader, as the writer was chosen: no second identification of the output.
     Model back = form == TargetForm::Chambers      ? chambers::read(doc)
                  : form == TargetForm::Legal500Old ? legal500_old::read(doc)

@@ -26,7 +26,9 @@ PackageErrorKind kind_of(zip::ZipErrorKind k) {
 
 Document::Document(const std::string& p) : path_(p) { open(false); }
 
-Document::Document(const std::string& p, MainOnly) : path_(p), main_only_(true) { open(true); }
+Document::Document(const std::string& p, MainOnly how) : path_(p), main_only_(true), text_only_(how.text_only) {
+  open(true);
+}
 
 namespace {
 
@@ -186,11 +188,13 @@ void Document::load(std::vector<zip::Entry>& entries) {
     orig_root_attrs_ = qv::text::sanitize_utf8(tag.substr(11, tag.size() - 12));
 
   // Table and cell layout properties are a third of a large form's tree, and nothing
-  // that only reads a package looks at them.
-  if (main_only_) xml::drop_elements(doc_raw_, xml::NS_W, {"tblPr", "tblGrid", "tcPr"});
+  // that only reads a package looks at them; a read for text alone skips run formatting too.
+  static const std::vector<std::string_view> all, layout = {"w:tblPr", "w:tblGrid", "w:tcPr"},
+                                                layout_and_runs = {"w:tblPr", "w:tblGrid", "w:tcPr", "w:rPr"};
+  const auto& pruned = text_only_ ? layout_and_runs : main_only_ ? layout : all;
   xml::register_all_namespaces(doc_raw_);
   try {
-    xml::parse_in_place(xml_, doc_raw_);  // doc_raw_ becomes the tree's storage
+    xml::parse_in_place(xml_, doc_raw_, pruned);  // doc_raw_ becomes the tree's storage
   } catch (const xml::XmlError& e) {
     throw PackageError(e.kind() != xml::XmlErrorKind::Parse ? PackageErrorKind::TooLarge : PackageErrorKind::Xml,
                        main_part_ + ": " + e.what());

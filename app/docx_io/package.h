@@ -51,9 +51,12 @@ class Document {
   // Reads only the main part (and its relationships): enough to judge a picked file or
   // read a source without inflating pictures, which `part` reads when asked from the file
   // as it was opened (it stays open while the Document lives). Its tree
-  // leaves out table and cell layout properties (w:tblPr, w:tblGrid, w:tcPr). Such a
-  // Document must not be saved.
-  struct MainOnly {};
+  // leaves out table and cell layout properties (w:tblPr, w:tblGrid, w:tcPr), and with
+  // `text_only` run properties too (w:rPr: what reads text, links and pictures alone needs
+  // no formatting). Such a Document must not be saved.
+  struct MainOnly {
+    bool text_only = false;
+  };
   Document(const std::string& path, MainOnly);
   // Stops being the image source when it goes.
   ~Document();
@@ -132,6 +135,7 @@ class Document {
   void flush_rels() const;
   std::string new_image_name(const std::string& ext) const;
   bool main_only_ = false;
+  bool text_only_ = false;
   // Parts a MainOnly package read on demand (nullopt: not there).
   mutable std::map<std::string, std::optional<std::string>> on_demand_;
   std::unique_ptr<qv::zip::Reader> reader_;  // MainOnly: the file as opened

@@ -20,11 +20,12 @@ std::string own_text(Node n) {
   return out;
 }
 
-// Plain rendering of everything under `n`; paragraph properties hold tab stops, not tabs.
+// Plain rendering of everything under `n`; paragraph properties hold tab stops, not tabs,
+// and run properties hold no text at all.
 void render_plain(Node n, std::string& out) {
   walk_pruned(n, [&](Node e) {
     const char* name = e.name();
-    if (std::strcmp(name, "w:pPr") == 0) return false;
+    if (std::strcmp(name, "w:rPr") == 0 || std::strcmp(name, "w:pPr") == 0) return false;
     if (std::strcmp(name, "w:t") == 0) {
       out += own_text(e);
       return false;
@@ -116,10 +117,17 @@ std::string para_text_links(Node p, const Rels& rels, bool keep_urls) {
 }
 
 std::string cell_text(Node tc, const Rels& rels, bool keep_urls) {
-  std::vector<std::string> lines;
-  for (Node p : iter_block_paragraphs(tc))
-    lines.push_back(rels.empty() ? para_text_with_breaks(p) : para_text_links(p, rels, keep_urls));
-  return text::trim(text::join(lines, "\n"));
+  std::string out;
+  bool first = true;
+  for (Node p : iter_block_paragraphs(tc)) {
+    if (!first) out += '\n';
+    first = false;
+    if (rels.empty())
+      render_plain(p, out);
+    else
+      out += para_text_links(p, rels, keep_urls);
+  }
+  return text::trim(out);
 }
 
 std::string paragraphs_text(const std::vector<Node>& paras) {

@@ -75,7 +75,7 @@ std::vector<std::vector<std::string>> read_table(const docx_io::SdtIndex& doc, c
   return out;
 }
 
-std::vector<std::string> read_nested_list(Node item, const std::string& tag, const Joiner& joiner) {
+std::vector<std::string> read_nested_list(const docx_io::SdtIndex& item, const std::string& tag, const Joiner& joiner) {
   std::vector<std::string> out;
   auto section = docx_io::find_repsec_by_tag(item, tag);
   if (!section) return out;
@@ -109,36 +109,38 @@ std::vector<model::Matter> read_matters(const docx_io::SdtIndex& doc, const char
   auto section = docx_io::find_repsec_by_inner_tag(doc, t.name);
   if (!section) return out;
   for (auto item : docx_io::repsec_items(section)) {
+    // A dozen lookups per matter: one walk of the item serves them all.
+    const docx_io::SdtIndex controls(item);
     auto m = model::blank_matter();
     m.title = read_matter_title(item);
     if (auto cell = matter_header_cell(item)) m.number = read_matter_number(docx_io::cell_text(cell));
-    m.client_name = val(item, t.name);
-    m.industry = val(item, t.industry);
+    m.client_name = val(controls, t.name);
+    m.industry = val(controls, t.industry);
 
-    auto desc = docx_io::find_sdt_by_tag(item, t.description);
+    auto desc = controls.first(t.description);
     if (desc && !docx_io::is_placeholder_shown(desc)) {
       auto split = docx_io::extract_press_links(docx_io::sdt_content(desc), rels);
       m.description = answer(docx_io::paragraphs_text(split.narrative.paragraphs));
       if (!m.description.empty() && !split.narrative.empty()) m.description_rich = std::move(split.narrative);
       if (!m.description.empty() && !split.links.empty()) m.other_info = text::join(split.links, "\n");
     } else {
-      m.description = val(item, t.description);
+      m.description = val(controls, t.description);
     }
 
-    m.value = val(item, t.value);
-    m.start_date = val(item, t.start);
-    m.end_date = val(item, t.end);
-    m.cross_border = docx_io::get_checkbox(docx_io::find_sdt_by_tag(item, t.cross)).value_or(false);
+    m.value = val(controls, t.value);
+    m.start_date = val(controls, t.start);
+    m.end_date = val(controls, t.end);
+    m.cross_border = docx_io::get_checkbox(controls.first(t.cross)).value_or(false);
 
-    m.jurisdictions = read_nested_list(item, t.juris, nullptr);
+    m.jurisdictions = read_nested_list(controls, t.juris, nullptr);
     std::vector<std::string> named;
     for (const auto& j : m.jurisdictions) {
       if (!model::is_na(j)) named.push_back(j);
     }
     m.cross_border_text = text::join(named, ", ");
-    m.lead_lawyer = read_nested_list(item, t.lead, join_person);
-    m.other_team = read_nested_list(item, t.team, join_person);
-    for (auto& f : read_nested_list(item, t.firms, join_firm)) {
+    m.lead_lawyer = read_nested_list(controls, t.lead, join_person);
+    m.other_team = read_nested_list(controls, t.team, join_person);
+    for (auto& f : read_nested_list(controls, t.firms, join_firm)) {
       if (!model::is_na(f)) m.other_firms.push_back(std::move(f));
     }
 

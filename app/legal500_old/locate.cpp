@@ -100,11 +100,15 @@ Node para_with(const docx_io::Document& doc, const std::string& label) {
   return {};
 }
 
-std::vector<Node> tables_starting(const docx_io::Document& doc, const std::string& prefix) {
+TableHeads::TableHeads(const docx_io::Document& doc) {
+  for (Node t : all_tables(doc)) heads_.emplace_back(t, text::lower(text::trim(first_cell_text(t))));
+}
+
+std::vector<Node> TableHeads::starting(const std::string& prefix) const {
   std::vector<Node> out;
   std::string pre = text::lower(prefix);
-  for (Node t : all_tables(doc))
-    if (text::starts_with(text::lower(text::trim(first_cell_text(t))), pre)) out.push_back(t);
+  for (const auto& [t, head] : heads_)
+    if (text::starts_with(head, pre)) out.push_back(t);
   // A table that wraps a block in its first cell reads as starting like the block;
   // only the block itself counts.
   auto wraps_another = [&](Node t) {
@@ -119,10 +123,15 @@ std::vector<Node> tables_starting(const docx_io::Document& doc, const std::strin
   return blocks;
 }
 
-Node table_first_cell_contains(const docx_io::Document& doc, const std::string& needle) {
-  for (Node t : all_tables(doc))
-    if (icontains(first_cell_text(t), needle)) return t;
+Node TableHeads::first_containing(const std::string& needle) const {
+  const std::string low = text::lower(needle);
+  for (const auto& [t, head] : heads_)
+    if (head.find(low) != std::string::npos) return t;
   return {};
+}
+
+std::vector<Node> tables_starting(const docx_io::Document& doc, const std::string& prefix) {
+  return TableHeads(doc).starting(prefix);
 }
 
 std::pair<Node, Node> practice_target(const docx_io::Document& doc) {

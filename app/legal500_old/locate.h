@@ -31,8 +31,20 @@ std::string get(Node table, size_t row, size_t cell);
 
 Node table_after_label(const docx_io::Document& doc, const std::string& label);
 Node para_with(const docx_io::Document& doc, const std::string& label);
+// Every table with its first cell's text, taken once for lookups between which no table
+// is added or removed.
+class TableHeads {
+ public:
+  explicit TableHeads(const docx_io::Document& doc);
+  // The blocks whose first cell starts with `prefix` (any case).
+  std::vector<Node> starting(const std::string& prefix) const;
+  // The first table whose first cell contains `needle` (any case); null when none.
+  Node first_containing(const std::string& needle) const;
+
+ private:
+  std::vector<std::pair<Node, std::string>> heads_;  // lower-cased, trimmed
+};
 std::vector<Node> tables_starting(const docx_io::Document& doc, const std::string& prefix);
-Node table_first_cell_contains(const docx_io::Document& doc, const std::string& needle);
 // (first content control of the document, the "type in this box" paragraph)
 std::pair<Node, Node> practice_target(const docx_io::Document& doc);
 

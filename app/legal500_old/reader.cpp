@@ -51,9 +51,10 @@ std::vector<model::Client> read_clients(const docx_io::Document& doc, const std:
   return out;
 }
 
-std::vector<model::Person> read_lawyers(const docx_io::Document& doc, const std::string& prefix, bool ranked) {
+std::vector<model::Person> read_lawyers(const docx_io::Document& doc, const TableHeads& tables,
+                                        const std::string& prefix, bool ranked) {
   std::vector<model::Person> out;
-  for (Node t : tables_starting(doc, prefix)) {
+  for (Node t : tables.starting(prefix)) {
     model::Person p;
     p.name = get(t, 2, 0);
     if (p.name.empty()) continue;
@@ -117,10 +118,11 @@ std::vector<std::string> read_section(Node table, const RowLabels& labels, const
   return out;
 }
 
-std::vector<model::Matter> read_matters(const docx_io::Document& doc, const std::string& kind) {
+std::vector<model::Matter> read_matters(const docx_io::Document& doc, const TableHeads& tables,
+                                        const std::string& kind) {
   std::vector<model::Matter> out;
   const auto& rels = doc.rels;
-  for (Node t : tables_starting(doc, kind)) {
+  for (Node t : tables.starting(kind)) {
     const RowLabels labels(t);
     int rc = labels.matter_row("client");
     std::string client = rc >= 0 ? get(t, rc + 1, 0) : "";
@@ -176,6 +178,7 @@ std::vector<model::Matter> read_matters(const docx_io::Document& doc, const std:
 model::Model read(docx_io::Document& doc) {
   docx_io::set_image_source(doc);
   model::Model m = model::blank_canonical();
+  const TableHeads tables(doc);
 
   m.firm.name = get(table_after_label(doc, "Firm Name"), 0, 0);
   if (Node t = table_after_label(doc, "Contact details"))
@@ -202,7 +205,7 @@ model::Model read(docx_io::Document& doc) {
       d.heads.push_back(std::move(h));
     }
   }
-  Node nums = table_first_cell_contains(doc, "Number of PARTNERS");
+  Node nums = tables.first_containing("Number of PARTNERS");
   d.num_partners = get(nums, 0, 1);
   d.num_other = get(nums, 0, 4);
 
@@ -215,11 +218,11 @@ model::Model read(docx_io::Document& doc) {
   m.clients.publishable = read_clients(doc, "publishable clients");
   m.clients.confidential = read_clients(doc, "non-publishable clients");
 
-  m.lawyers.leading_individuals = read_lawyers(doc, "Partner: leading", true);
-  m.lawyers.next_gen = read_lawyers(doc, "Partner: next generation", false);
-  m.lawyers.rising_stars = read_lawyers(doc, "Associate:", false);
+  m.lawyers.leading_individuals = read_lawyers(doc, tables, "Partner: leading", true);
+  m.lawyers.next_gen = read_lawyers(doc, tables, "Partner: next generation", false);
+  m.lawyers.rising_stars = read_lawyers(doc, tables, "Associate:", false);
 
-  if (Node t = table_first_cell_contains(doc, "Name (English)")) {
+  if (Node t = tables.first_containing("Name (English)")) {
     auto rs = rows(t);
     for (size_t i = 1; i < rs.size(); ++i) {
       std::string name = get(t, i, 0);
@@ -234,8 +237,8 @@ model::Model read(docx_io::Document& doc) {
     }
   }
 
-  m.matters_publishable = read_matters(doc, "Publishable matter");
-  m.matters_confidential = read_matters(doc, "Non-publishable matter");
+  m.matters_publishable = read_matters(doc, tables, "Publishable matter");
+  m.matters_confidential = read_matters(doc, tables, "Non-publishable matter");
   return m;
 }
 

@@ -11,9 +11,11 @@
 namespace qv::legal500_old {
 
 std::vector<model::Client> read_clients(const docx_io::Document& doc, const std::string& label);
-std::vector<model::Person> read_lawyers(const docx_io::Document& doc, const std::string& prefix, bool ranked);
+std::vector<model::Person> read_lawyers(const docx_io::Document& doc, const TableHeads& tables,
+                                        const std::string& prefix, bool ranked);
 bool real_desc(const std::string& text);
-std::vector<model::Matter> read_matters(const docx_io::Document& doc, const std::string& kind);
+std::vector<model::Matter> read_matters(const docx_io::Document& doc, const TableHeads& tables,
+                                        const std::string& kind);
 std::string read_matter_title(Node table);
 // Jurisdiction entries; the kept row texts go to `raw` when given.
 std::vector<std::string> read_juris(Node table, const RowLabels& labels, std::vector<std::string>* raw);

@@ -379,7 +379,7 @@ void write(docx_io::Document& doc, const model::Model& m, std::vector<std::strin
     for (auto& h : d.heads) heads.push_back({h.name, h.location.value_or("")});
     fill_rows(table_after_label(doc, "Head(s) of Team"), heads, 1);
   }
-  Node nums = table_first_cell_contains(doc, "Number of PARTNERS");
+  Node nums = TableHeads(doc).first_containing("Number of PARTNERS");
   set(nums, 0, 1, d.num_partners);
   set(nums, 0, 4, d.num_other);
 
@@ -411,7 +411,7 @@ void write(docx_io::Document& doc, const model::Model& m, std::vector<std::strin
     std::vector<std::vector<std::string>> hires;
     for (auto& h : d.hires_departures)
       hires.push_back({h.name, h.position.value_or(""), h.change, h.firm, h.date.value_or("")});
-    fill_rows(table_first_cell_contains(doc, "Name (English)"), hires, 1);
+    fill_rows(TableHeads(doc).first_containing("Name (English)"), hires, 1);
   }
 
   write_matters(doc, "Publishable matter", m.matters_publishable, report);

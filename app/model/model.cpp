@@ -18,6 +18,14 @@ const std::vector<std::string> PLACEHOLDERS = {
 
 std::string clean(std::string_view value) {
   std::string t = text::trim(value);
+  // Lower-casing shrinks UTF-8 at most fourfold (a character takes four bytes at most and
+  // lowers to one at least): a longer text is no placeholder, and answers mostly are.
+  static const size_t longest = [] {
+    size_t n = 0;
+    for (const auto& p : PLACEHOLDERS) n = std::max(n, p.size());
+    return n;
+  }();
+  if (t.size() > 4 * longest) return t;
   std::string low = text::lower(t);
   if (std::find(PLACEHOLDERS.begin(), PLACEHOLDERS.end(), low) != PLACEHOLDERS.end()) return {};
   return t;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -174,26 +173,6 @@ bool name_ends(std::string_view x, size_t i) {
   return i < x.size() && (x[i] == '>' || x[i] == '/' || x[i] == ' ' || x[i] == '\t' || x[i] == '\r' || x[i] == '\n');
 }
 
-// Where `needle` starts in `x`, at most `limit` times.
-std::vector<size_t> find_all(std::string_view x, std::string_view needle, size_t limit = size_t(-1)) {
-  std::vector<size_t> out;
-  const std::boyer_moore_horspool_searcher search(needle.begin(), needle.end());
-  for (auto it = x.begin(); out.size() < limit;) {
-    it = std::search(it, x.end(), search);
-    if (it == x.end()) break;
-    out.push_back(static_cast<size_t>(it - x.begin()));
-    it += static_cast<std::ptrdiff_t>(needle.size());
-  }
-  return out;
-}
-
-// Whether `c` follows a '<' anywhere in `x`: a rare character makes this one fast scan.
-bool after_lt(std::string_view x, char c) {
-  for (size_t i = x.find(c); i != std::string_view::npos; i = x.find(c, i + 1))
-    if (i > 0 && x[i - 1] == '<') return true;
-  return false;
-}
-
 }  // namespace
 
 std::string_view root_start_tag(std::string_view x) {
@@ -210,74 +189,6 @@ std::string_view root_start_tag(std::string_view x) {
 bool starts_with_name(std::string_view tag, std::string_view qname) {
   return tag.size() > qname.size() + 1 && tag[0] == '<' && tag.compare(1, qname.size(), qname) == 0 &&
          name_ends(tag, qname.size() + 1);
-}
-
-bool drop_elements(std::string& xml, std::string_view uri, const std::vector<std::string_view>& locals) {
-  std::string_view x(xml);
-  std::string_view root_tag = root_start_tag(x);
-  if (root_tag.empty()) return false;
-  size_t root = static_cast<size_t>(root_tag.data() - x.data());
-  size_t root_end = root + root_tag.size() - 1;
-  std::string_view rest = x.substr(root_end);
-  // Searches that skip ahead rather than stop at every tag: this runs before a parse it
-  // is meant to save, so it must cost far less than one.
-  if (!find_all(rest, "xmlns", 1).empty() || after_lt(rest, '!') || after_lt(rest, '?')) return false;
-  std::string prefix;
-  for (const auto& [p, decl] : prefixed_declarations(x.substr(root, root_end - root)))
-    if (decl.size() == p.size() + 9 + uri.size() && decl.compare(p.size() + 8, uri.size(), uri) == 0) prefix = p;
-  if (prefix.empty()) return false;
-  const std::string open = "<" + prefix + ":";
-
-  std::vector<std::pair<size_t, std::string_view>> starts;  // each opening tag of a local, by position
-  for (auto l : locals)
-    for (size_t at : find_all(rest, open + std::string(l)))
-      if (name_ends(rest, at + open.size() + l.size())) starts.emplace_back(root_end + at, l);
-  std::sort(starts.begin(), starts.end());
-
-  std::vector<std::pair<size_t, size_t>> cuts;
-  for (const auto& [pos, local] : starts) {
-    if (!cuts.empty() && pos < cuts.back().second) continue;  // inside an element already cut
-    // Past the root there are no comments or processing instructions, so "<p:" opens a
-    // tag unless it stands inside another one, which is not XML; the tag before a match
-    // proves that it does not.
-    if (tag_end(x, x.rfind('<', pos - 1)) > pos) return false;
-    size_t end = tag_end(x, pos);
-    if (end == std::string_view::npos) return false;
-    if (x[end - 1] != '/') {
-      // Its end tag, past well-nested content (an element of the same name may nest,
-      // as tracked changes do): anything else leaves the text to the parser as it is.
-      std::vector<std::string_view> open_names{x.substr(pos + 1, open.size() - 1 + local.size())};
-      size_t at = end;
-      while (!open_names.empty()) {
-        at = x.find('<', at + 1);
-        if (at == std::string_view::npos) return false;
-        size_t e = tag_end(x, at);
-        if (e == std::string_view::npos) return false;
-        bool closing = x[at + 1] == '/';
-        size_t n0 = at + (closing ? 2 : 1), n1 = n0;
-        while (n1 < e && !name_ends(x, n1)) ++n1;
-        std::string_view tag_name = x.substr(n0, n1 - n0);
-        if (closing) {
-          if (tag_name != open_names.back()) return false;
-          open_names.pop_back();
-        } else if (x[e - 1] != '/') {
-          open_names.push_back(tag_name);
-        }
-        at = e;
-      }
-      end = at;
-    }
-    cuts.emplace_back(pos, end + 1);
-  }
-  if (cuts.empty()) return false;
-  size_t out = cuts.front().first;
-  for (size_t i = 0; i < cuts.size(); ++i) {
-    size_t from = cuts[i].second, to = i + 1 < cuts.size() ? cuts[i + 1].first : xml.size();
-    std::memmove(xml.data() + out, xml.data() + from, to - from);
-    out += to - from;
-  }
-  xml.resize(out);
-  return true;
 }
 
 // ------------------------------------------------------------------ parse
@@ -374,7 +285,7 @@ bool known_utf8(std::string_view bytes) {
 }  // namespace
 
 namespace {
-void resolve_names(pugi::xml_document& doc, bool utf8);
+void resolve_names(pugi::xml_document& doc, bool utf8, const std::vector<std::string_view>& pruned = {});
 void check(const pugi::xml_parse_result& res) {
   if (!res) {
     throw XmlError(XmlErrorKind::Parse,
@@ -404,15 +315,15 @@ void parse(pugi::xml_document& doc, std::string_view bytes) {
   resolve_names(doc, known_utf8(bytes));
 }
 
-void parse_in_place(pugi::xml_document& doc, std::string& buffer) {
+void parse_in_place(pugi::xml_document& doc, std::string& buffer, const std::vector<std::string_view>& pruned) {
   check_markup(buffer);
   bool utf8 = known_utf8(buffer);  // before the parse rewrites the buffer
   check(doc.load_buffer_inplace(buffer.data(), buffer.size(), kParseFlags, pugi::encoding_utf8));
-  resolve_names(doc, utf8);
+  resolve_names(doc, utf8, pruned);
 }
 
 namespace {
-void resolve_names(pugi::xml_document& doc, bool utf8) {
+void resolve_names(pugi::xml_document& doc, bool utf8, const std::vector<std::string_view>& pruned) {
   pugi::xml_node root = doc.document_element();
   if (!root) throw XmlError(XmlErrorKind::Parse, "XML parse error: no root element", 0);
 
@@ -442,11 +353,13 @@ void resolve_names(pugi::xml_document& doc, bool utf8) {
     }
     check_name(n.name(), utf8, renamed);
     if (res_ns.rename(n.name(), false, renamed)) n.set_name(renamed.c_str());
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+    // Pruned: left as a leaf here and taken out once the walk has moved past it.
+    const bool prune = !pruned.empty() && n != root && std::find(pruned.begin(), pruned.end(), std::string_view(n.name())) != pruned.end();
+    for (pugi::xml_attribute a = prune ? pugi::xml_attribute() : n.first_attribute(); a; a = a.next_attribute()) {
       if (res_ns.rename(a.name(), true, renamed)) a.set_name(renamed.c_str());
       if (!utf8 && needs_cleaning(a.value(), renamed)) a.set_value(renamed.c_str());
     }
-    for (pugi::xml_node c = utf8 ? pugi::xml_node() : n.first_child(); c;) {
+    for (pugi::xml_node c = utf8 || prune ? pugi::xml_node() : n.first_child(); c;) {
       pugi::xml_node next = c.next_sibling();
       if ((c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) && needs_cleaning(c.value(), renamed)) {
         if (renamed.empty()) n.remove_child(c);
@@ -456,12 +369,13 @@ void resolve_names(pugi::xml_document& doc, bool utf8) {
     }
 
     // next element in document order
-    pugi::xml_node child = n.first_child();
+    pugi::xml_node child = prune ? pugi::xml_node() : n.first_child();
     while (child && child.type() != pugi::node_element) child = child.next_sibling();
     if (child) {
       n = child;
       continue;
     }
+    const pugi::xml_node doomed = prune ? n : pugi::xml_node();
     while (n) {
       if (res_ns.bindings.size() != marks.back()) {
         res_ns.bindings.resize(marks.back());
@@ -480,6 +394,7 @@ void resolve_names(pugi::xml_document& doc, bool utf8) {
       }
       n = n.parent();
     }
+    if (doomed) doomed.parent().remove_child(doomed);
   }
 }
 

@@ -127,7 +127,7 @@ TEST(OldWriter, LawyersFillBlocksThenCopiesWithRenumberedHeadings) {
                         "\u26a0 2 lawyer(s) for \u201cPartner: next generation\u201d could not be placed \u2014 "
                         "this template has no matching lawyer block. Add them by hand."}));
 
-  auto back = read_lawyers(*doc, "Partner: leading", true);
+  auto back = read_lawyers(*doc, TableHeads(*doc), "Partner: leading", true);
   ASSERT_EQ(back.size(), 3u);
   EXPECT_EQ(back[2].ranked_prev, "N");
 }
@@ -180,7 +180,7 @@ TEST(OldWriter, MattersAreCopiedBlankAndSeparatedByPageBreaks) {
   EXPECT_EQ(first_cell_text(conf_blocks[0]), "Non-publishable matter");
 
   // Copies were taken before writing: the third block does not carry the first's client.
-  auto back = read_matters(*doc, "Publishable matter");
+  auto back = read_matters(*doc, TableHeads(*doc), "Publishable matter");
   ASSERT_EQ(back.size(), 3u);
   EXPECT_EQ(back[2].client_name, "Three");
   EXPECT_EQ(back[1].number, "7");
