@@ -51,7 +51,10 @@ Markers scan(const docx_io::Document& doc) {
   for (Node p : docx_io::iter(doc.body, "w:p")) {
     auto n = legal500::norm_label(docx_io::para_text_with_breaks(p));
     if (n.empty()) continue;
-    k.chambers = k.chambers || has(n, "a1 firm name");
+    // A Chambers label decides the form whatever else the file holds: the rest of a long
+    // form need not be read.
+    k.chambers = has(n, "a1 firm name");
+    if (k.chambers) return k;
     // The older form's question labels; the list prompt alone says Legal 500 but no variant.
     k.old_label = k.old_label || has(n, "active key clients") || has(n, "publishable matter") ||
                   has(n, "what sets your practice apart");
@@ -102,10 +105,14 @@ Identity identify(const docx_io::Document& doc) {
     if (d == &doc) return id;
   const auto& tags = current_tags();
   bool any_control = false;
-  for (Node sdt : docx_io::iter_sdts(doc.root)) {
+  // Stops at the first tagged control, which is near the top of a current form.
+  const Node tagged = doc.root.find_node([&](Node n) {
+    if (!docx_io::is(n, "w:sdt")) return false;
     any_control = true;
-    if (auto tag = docx_io::sdt_tag(sdt); tag && tags.count(*tag)) return {Form::Legal500, Variant::Current};
-  }
+    auto tag = docx_io::sdt_tag(n);
+    return tag && tags.count(*tag) > 0;
+  });
+  if (tagged) return {Form::Legal500, Variant::Current};
   Markers k = scan(doc);
   if (k.chambers) return {Form::Chambers, Variant::Chambers};
   auto layout = legal500::match_layout(doc);

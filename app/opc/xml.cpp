@@ -3,6 +3,7 @@
 #include "util/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -212,20 +213,31 @@ class Resolver {
   bool rename(const char* name, bool is_attr, std::string& out) {
     if (generation != cached_for_) {
       memo_.clear();
+      last_ = 0;
       cached_for_ = generation;
     }
-    std::string_view n(name);
-    size_t colon = n.find(':');
-    std::string_view prefix = colon == std::string_view::npos ? std::string_view() : n.substr(0, colon);
-    std::string_view local = colon == std::string_view::npos ? n : n.substr(colon + 1);
-    auto it = std::find_if(memo_.begin(), memo_.end(),
-                           [&](const PrefixAlias& m) { return m.is_attr == is_attr && m.prefix == prefix; });
-    if (it == memo_.end()) {
-      memo_.push_back({std::string(prefix), is_attr, alias_for(std::string(prefix), is_attr)});
-      it = memo_.end() - 1;
+    // One scan finds the colon and the end: names are short. A name with an empty prefix
+    // or local part resolves differently once written: such a part is not XML.
+    const char* colon = nullptr;
+    const char* end = name;
+    for (; *end; ++end)
+      if (*end == ':' && !colon) colon = end;
+    if (end == name || *name == ':' || end[-1] == ':') throw XmlError(XmlErrorKind::Parse, "XML parse error: invalid name");
+    std::string_view prefix = colon ? std::string_view(name, static_cast<size_t>(colon - name)) : std::string_view();
+    std::string_view local = colon ? std::string_view(colon + 1, static_cast<size_t>(end - colon - 1))
+                                   : std::string_view(name, static_cast<size_t>(end - name));
+    auto same = [&](const PrefixAlias& m) { return m.is_attr == is_attr && m.prefix == prefix; };
+    if (last_ >= memo_.size() || !same(memo_[last_])) {
+      auto it = std::find_if(memo_.begin(), memo_.end(), same);
+      if (it == memo_.end()) {
+        memo_.push_back({std::string(prefix), is_attr, alias_for(std::string(prefix), is_attr)});
+        it = memo_.end() - 1;
+      }
+      last_ = static_cast<size_t>(it - memo_.begin());
     }
-    if (!it->alias) return false;
-    out = *it->alias;
+    const auto& alias = memo_[last_].alias;
+    if (!alias) return false;
+    out = *alias;
     out.push_back(':');
     out.append(local);
     return true;
@@ -250,6 +262,7 @@ class Resolver {
     std::optional<std::string> alias;
   };
   size_t cached_for_ = size_t(-1);
+  size_t last_ = 0;  // the memo's last hit: names mostly repeat their neighbour's prefix
   std::vector<PrefixAlias> memo_;  // a handful of prefixes: a scan beats hashing each name
   const Binding* find(const std::string& prefix) const {
     for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
@@ -338,24 +351,22 @@ void resolve_names(pugi::xml_document& doc, bool utf8, const std::vector<std::st
       throw XmlError(XmlErrorKind::TooDeep, "XML nesting deeper than " + std::to_string(kMaxDepth) + " levels");
     for (pugi::xml_attribute a = n.first_attribute(); a;) {
       pugi::xml_attribute next = a.next_attribute();
-      check_name(a.name(), utf8, renamed);
-      std::string_view an(a.name());
-      if (an == "xmlns") {
-        res_ns.bindings.push_back({"", a.value()});
-        ++res_ns.generation;
-        n.remove_attribute(a);
-      } else if (an.substr(0, 6) == "xmlns:") {
-        res_ns.bindings.push_back({std::string(an.substr(6)), a.value()});
+      // Declarations leave the tree; other names are checked as they are renamed.
+      const char* an = a.name();
+      if (std::strncmp(an, "xmlns", 5) == 0 && (an[5] == '\0' || an[5] == ':')) {
+        check_name(an, utf8, renamed);
+        res_ns.bindings.push_back({an[5] ? std::string(an + 6) : std::string(), a.value()});
         ++res_ns.generation;
         n.remove_attribute(a);
       }
       a = next;
     }
-    check_name(n.name(), utf8, renamed);
+    if (!utf8) check_name(n.name(), utf8, renamed);
     if (res_ns.rename(n.name(), false, renamed)) n.set_name(renamed.c_str());
     // Pruned: left as a leaf here and taken out once the walk has moved past it.
     const bool prune = !pruned.empty() && n != root && std::find(pruned.begin(), pruned.end(), std::string_view(n.name())) != pruned.end();
     for (pugi::xml_attribute a = prune ? pugi::xml_attribute() : n.first_attribute(); a; a = a.next_attribute()) {
+      if (!utf8) check_name(a.name(), utf8, renamed);
       if (res_ns.rename(a.name(), true, renamed)) a.set_name(renamed.c_str());
       if (!utf8 && needs_cleaning(a.value(), renamed)) a.set_value(renamed.c_str());
     }
@@ -411,32 +422,53 @@ std::string_view well_formed(std::string_view s, std::string& buf) {
 }
 }  // namespace
 
-void escape_text(std::string& out, std::string_view raw) {
+namespace {
+
+using References = std::array<const char*, 256>;
+
+// Appends `raw` with each character `refs` names replaced by its reference: the runs
+// between such characters go in whole.
+void escape(std::string& out, std::string_view raw, const References& refs) {
   std::string buf;
-  for (char c : well_formed(raw, buf)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out.push_back(c);
-    }
+  std::string_view s = well_formed(raw, buf);
+  size_t run = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char* r = refs[static_cast<unsigned char>(s[i])];
+    if (!r) continue;
+    out.append(s.data() + run, i - run);
+    out.append(r);
+    run = i + 1;
   }
+  out.append(s.data() + run, s.size() - run);
+}
+
+constexpr References text_references() {
+  References r{};
+  r['&'] = "&amp;";
+  r['<'] = "&lt;";
+  r['>'] = "&gt;";
+  return r;
+}
+
+constexpr References attr_references() {
+  References r = text_references();
+  r['"'] = "&quot;";
+  r['\n'] = "&#10;";
+  r['\r'] = "&#13;";
+  r['\t'] = "&#09;";
+  return r;
+}
+
+}  // namespace
+
+void escape_text(std::string& out, std::string_view raw) {
+  static constexpr References refs = text_references();
+  escape(out, raw, refs);
 }
 
 void escape_attr(std::string& out, std::string_view raw) {
-  std::string buf;
-  for (char c : well_formed(raw, buf)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      case '\t': out += "&#09;"; break;
-      default: out.push_back(c);
-    }
-  }
+  static constexpr References refs = attr_references();
+  escape(out, raw, refs);
 }
 
 namespace {
@@ -460,11 +492,17 @@ struct NameWriter {
     return nullptr;
   }
 
+  // Where a name's colon is; its end when it has none. Names are short: one scan beats
+  // measuring them first.
+  static const char* colon_of(const char* name) {
+    while (*name && *name != ':') ++name;
+    return name;
+  }
+
   void note(const char* name) {
-    std::string_view n(name);
-    size_t colon = n.find(':');
-    if (colon == std::string_view::npos) return;
-    std::string_view alias = n.substr(0, colon);
+    const char* colon = colon_of(name);
+    if (!*colon) return;
+    std::string_view alias(name, static_cast<size_t>(colon - name));
     if (find(alias)) return;
     std::string uri = uri_of(alias);
     if (uri.empty() || uri == NS_XML) {
@@ -480,18 +518,17 @@ struct NameWriter {
   }
 
   void write(std::string& out, const char* name) const {
-    std::string_view n(name);
-    size_t colon = n.find(':');
-    if (colon == std::string_view::npos) {
-      out.append(n);
+    const char* colon = colon_of(name);
+    if (!*colon) {
+      out.append(name, static_cast<size_t>(colon - name));
       return;
     }
-    const std::string& p = *find(n.substr(0, colon));
+    const std::string& p = *find(std::string_view(name, static_cast<size_t>(colon - name)));
     if (!p.empty()) {
       out.append(p);
       out.push_back(':');
     }
-    out.append(n.substr(colon + 1));
+    out.append(colon + 1);
   }
 };
 
@@ -517,7 +554,7 @@ void serialize(pugi::xml_node root, const std::function<void(std::string&)>& flu
   NameWriter names;
   for_each_element(root, [&](pugi::xml_node e) {
     names.note(e.name());
-    for (auto a : e.attributes()) names.note(a.name());
+    for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) names.note(a.name());
   });
   std::sort(names.decls.begin(), names.decls.end());
 
@@ -533,7 +570,7 @@ void serialize(pugi::xml_node root, const std::function<void(std::string&)>& flu
         out.push_back('"');
       }
     }
-    for (auto a : e.attributes()) {
+    for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
       out.push_back(' ');
       names.write(out, a.name());
       out += "=\"";
