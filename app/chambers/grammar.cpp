@@ -148,13 +148,18 @@ std::pair<bool, std::vector<std::string>> parse_cross(std::string_view val) {
     if (std::find(JURIS_SKIP.begin(), JURIS_SKIP.end(), whole) != JURIS_SKIP.end()) list.clear();
   }
 
-  // Every such name holds "and": a list without it needs none of the patterns.
-  if (text::contains(text::lower(list), "and")) {
-    for (const auto& re : countries) {
-      auto m = re.search(list);
+  // Every such name holds "and": a list without it needs none of the patterns. In ASCII
+  // text a name shows in the lower-cased text or nowhere, which a plain search settles.
+  std::string low_list = text::lower(list);
+  if (text::contains(low_list, "and")) {
+    const bool ascii = std::all_of(list.begin(), list.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    for (size_t i = 0; i < countries.size(); ++i) {
+      if (ascii && low_list.find(AND_COUNTRIES[i]) == std::string::npos) continue;
+      auto m = countries[i].search(list);
       if (!m) continue;
       std::string inner = and_word.sub(std::string(" ") + kShield + " ", m.group(0));
       list = list.substr(0, m.start()) + inner + list.substr(m.end());
+      low_list = text::lower(list);
     }
   }
 

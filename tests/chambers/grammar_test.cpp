@@ -54,6 +54,7 @@ TEST(ChambersCross, ParsesFlagAndJurisdictions) {
        "Yes: Bonaire, Sint Eustatius and Saba"},
       {"TAK – England AND Wales / Poland", true, {"England and Wales", "Poland"},
        "TAK – England AND Wales / Poland"},
+      {"Yes - TRINIDAD AND TOBAGO, Spain", true, {"TRINIDAD and TOBAGO", "Spain"}, "Yes - TRINIDAD AND TOBAGO, Spain"},
       {"No", false, {}, ""},
       {"No.", false, {}, ""},
       {"N/A", false, {}, ""},
