@@ -36,8 +36,8 @@ bool is_matter_code(std::string_view code) {
 }
 
 std::string first_cell_text(Node row) {
-  auto cells = docx_io::row_cells(row);
-  return cells.empty() ? std::string() : docx_io::cell_text(cells[0]);
+  Node first = row.child("w:tc");
+  return first ? docx_io::cell_text(first) : std::string();
 }
 
 namespace {

@@ -158,6 +158,21 @@ void keep_placed(Model& m, const std::optional<chambers::MatterRoom>& room) {
   if (m.matters_confidential.size() > room->confidential) m.matters_confidential.resize(room->confidential);
 }
 
+// Saves the filled target, then reads it back. What the check expects is taken from the
+// model first; the model, the target's tree and the carried pictures then go, so that
+// only the tree read back grows while the check runs.
+void save_and_check(ReportRecord& rec, Model& m, const std::optional<chambers::MatterRoom>& room,
+                    std::unique_ptr<Document> tgt, const std::string& output_path, TargetForm form, bool whole) {
+  keep_placed(m, room);
+  Answers expected = answers(m, form);
+  m = Model{};
+  docx_io::set_min_cell_margins(tgt->body);
+  tgt->save(output_path);
+  tgt.reset();
+  docx_io::settings().img_stash.clear();
+  add_verification(rec, verify_output(output_path, form, expected, whole));
+}
+
 }  // namespace
 
 void prepare_for_legal500(Model& m) {
@@ -284,13 +299,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
     rec.warnings.insert(rec.warnings.end(), written.begin(), written.end());
     rec.direction = FORMAT_LABEL.at(src_fmt) + " → " + FORMAT_LABEL.at(tgt_fmt) + " (carry-forward / new year)";
     rec.summary = summary(m);
-    keep_placed(m, room);
-    Answers expected = answers(m, form);
-    m = Model{};  // written: free it before the package is serialized
-    docx_io::set_min_cell_margins(tgt->body);
-    tgt->save(output_path);
-    tgt.reset();
-    add_verification(rec, verify_output(output_path, form, expected, whole));
+    save_and_check(rec, m, room, std::move(tgt), output_path, form, whole);
     return rec;
   }
 
@@ -349,13 +358,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
   rec.warnings.insert(rec.warnings.end(), written.begin(), written.end());
   rec.direction = mapping::DIRECTION_LABEL.at(src_fmt + "->" + tgt_fmt);
   rec.summary = summary(m);
-  keep_placed(m, room);
-  Answers expected = answers(m, form);
-  m = Model{};  // written: free it before the package is serialized
-  docx_io::set_min_cell_margins(tgt->body);
-  tgt->save(output_path);
-  tgt.reset();
-  add_verification(rec, verify_output(output_path, form, expected));
+  save_and_check(rec, m, room, std::move(tgt), output_path, form, whole);
   return rec;
 }
 

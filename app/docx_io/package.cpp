@@ -189,12 +189,13 @@ void Document::load(std::vector<zip::Entry>& entries) {
 
   // Table and cell layout properties are a third of a large form's tree, and nothing
   // that only reads a package looks at them; a read for text alone skips run formatting too.
-  static const std::vector<std::string_view> all, layout = {"w:tblPr", "w:tblGrid", "w:tcPr"},
-                                                layout_and_runs = {"w:tblPr", "w:tblGrid", "w:tcPr", "w:rPr"};
-  const auto& pruned = text_only_ ? layout_and_runs : main_only_ ? layout : all;
+  if (text_only_)
+    xml::drop_elements(doc_raw_, xml::NS_W, {"tblPr", "tblGrid", "tcPr", "rPr"});
+  else if (main_only_)
+    xml::drop_elements(doc_raw_, xml::NS_W, {"tblPr", "tblGrid", "tcPr"});
   xml::register_all_namespaces(doc_raw_);
   try {
-    xml::parse_in_place(xml_, doc_raw_, pruned);  // doc_raw_ becomes the tree's storage
+    xml::parse_in_place(xml_, doc_raw_);  // doc_raw_ becomes the tree's storage
   } catch (const xml::XmlError& e) {
     throw PackageError(e.kind() != xml::XmlErrorKind::Parse ? PackageErrorKind::TooLarge : PackageErrorKind::Xml,
                        main_part_ + ": " + e.what());

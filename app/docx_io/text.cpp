@@ -69,22 +69,31 @@ std::string run_t_text(Node r) {
 
 // ------------------------------------------------------------------ reading
 
-std::vector<Node> iter_block_paragraphs(Node el) {
-  std::vector<Node> out;
+namespace {
+
+// Calls `f` on each block paragraph of `el` in order, without collecting them.
+template <typename F>
+void each_block_paragraph(Node el, F&& f) {
   for (Node c = el.first_child(); c; c = c.next_sibling()) {
     if (is(c, "w:p")) {
-      out.push_back(c);
+      f(c);
     } else if (is(c, "w:sdt")) {
       // A paragraph-level control holds its answer's paragraphs (Word and LibreOffice both write it).
-      for (Node p : iter_block_paragraphs(sdt_content(c))) out.push_back(p);
+      each_block_paragraph(sdt_content(c), f);
     } else if (is(c, "w:customXml")) {
-      for (Node p : iter_block_paragraphs(c)) out.push_back(p);
+      each_block_paragraph(c, f);
     } else if (is(c, "w:tbl")) {
-      for (Node tr : table_rows(c))
-        for (Node tc : row_cells(tr))
-          for (Node p : iter_block_paragraphs(tc)) out.push_back(p);
+      for (Node tr = c.child("w:tr"); tr; tr = tr.next_sibling("w:tr"))
+        for (Node tc = tr.child("w:tc"); tc; tc = tc.next_sibling("w:tc")) each_block_paragraph(tc, f);
     }
   }
+}
+
+}  // namespace
+
+std::vector<Node> iter_block_paragraphs(Node el) {
+  std::vector<Node> out;
+  each_block_paragraph(el, [&](Node p) { out.push_back(p); });
   return out;
 }
 
@@ -119,14 +128,14 @@ std::string para_text_links(Node p, const Rels& rels, bool keep_urls) {
 std::string cell_text(Node tc, const Rels& rels, bool keep_urls) {
   std::string out;
   bool first = true;
-  for (Node p : iter_block_paragraphs(tc)) {
+  each_block_paragraph(tc, [&](Node p) {
     if (!first) out += '\n';
     first = false;
     if (rels.empty())
       render_plain(p, out);
     else
       out += para_text_links(p, rels, keep_urls);
-  }
+  });
   return text::trim(out);
 }
 

@@ -192,6 +192,91 @@ bool starts_with_name(std::string_view tag, std::string_view qname) {
          name_ends(tag, qname.size() + 1);
 }
 
+namespace {
+
+// Whether `x` declares `prefix` again past the root: such a part is left to the parser.
+bool redeclares(std::string_view x, std::string_view prefix) {
+  const std::string decl = "xmlns:" + std::string(prefix);
+  for (size_t at = x.find(decl); at != std::string_view::npos; at = x.find(decl, at + 1)) {
+    size_t i = at + decl.size();
+    while (i < x.size() && (x[i] == ' ' || x[i] == '\t' || x[i] == '\r' || x[i] == '\n')) ++i;
+    if (i < x.size() && x[i] == '=') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool drop_elements(std::string& xml, std::string_view uri, const std::vector<std::string_view>& locals) {
+  std::string_view x(xml);
+  std::string_view root_tag = root_start_tag(x);
+  if (root_tag.empty()) return false;
+  size_t root = static_cast<size_t>(root_tag.data() - x.data());
+  size_t root_end = root + root_tag.size() - 1;
+  std::string prefix;
+  for (const auto& [p, decl] : prefixed_declarations(x.substr(root, root_end - root)))
+    if (decl.size() == p.size() + 9 + uri.size() && decl.compare(p.size() + 8, uri.size(), uri) == 0) prefix = p;
+  if (prefix.empty() || redeclares(x.substr(root_end), prefix)) return false;
+  const std::string pfx = prefix + ":";
+  // The local name of `locals` that a tag's name (from `at`) spells after the prefix.
+  // Names are a few bytes: comparing them in place beats a library call per tag.
+  auto spells = [&](size_t at, std::string_view word) {
+    if (x.size() - at <= word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+      if (x[at + i] != word[i]) return false;
+    return true;
+  };
+  auto cut_local = [&](size_t at) -> std::optional<std::string_view> {
+    if (!spells(at, pfx)) return std::nullopt;
+    const size_t local_at = at + pfx.size();
+    for (auto l : locals)
+      if (spells(local_at, l) && name_ends(x, local_at + l.size())) return l;
+    return std::nullopt;
+  };
+
+  // One pass from tag to tag: past the root a '<' opens a tag (it cannot stand in a value
+  // of XML), so nothing between tags needs reading. This runs before a parse it is meant
+  // to save, and must cost far less than one.
+  std::vector<std::pair<size_t, size_t>> cuts;
+  for (size_t pos = x.find('<', root_end); pos != std::string_view::npos; pos = x.find('<', pos + 1)) {
+    if (pos + 1 >= x.size()) return false;
+    if (x[pos + 1] == '!' || x[pos + 1] == '?') return false;  // comment, CDATA, instruction: the parser's
+    const auto local = cut_local(pos + 1);
+    if (!local) continue;
+    const std::string qname = pfx + std::string(*local);
+    // The tag before proves this one is not inside it, which would not be XML.
+    if (tag_end(x, x.rfind('<', pos - 1)) > pos) return false;
+    size_t end = tag_end(x, pos);
+    if (end == std::string_view::npos) return false;
+    // Its end tag, past elements of the same name nested inside (tracked changes do that).
+    for (size_t depth = x[end - 1] == '/' ? 0 : 1; depth > 0;) {
+      size_t at = x.find('<', end + 1);
+      if (at == std::string_view::npos) return false;
+      bool closing = at + 1 < x.size() && x[at + 1] == '/';
+      const size_t name_at = at + (closing ? 2 : 1);
+      if (!spells(name_at, qname) || !name_ends(x, name_at + qname.size())) {
+        end = at;
+        continue;
+      }
+      end = tag_end(x, at);
+      if (end == std::string_view::npos) return false;
+      if (closing) --depth;
+      else if (x[end - 1] != '/') ++depth;
+    }
+    cuts.emplace_back(pos, end + 1);
+    pos = end;
+  }
+  if (cuts.empty()) return false;
+  size_t out = cuts.front().first;
+  for (size_t i = 0; i < cuts.size(); ++i) {
+    size_t from = cuts[i].second, to = i + 1 < cuts.size() ? cuts[i + 1].first : xml.size();
+    std::memmove(xml.data() + out, xml.data() + from, to - from);
+    out += to - from;
+  }
+  xml.resize(out);
+  return true;
+}
+
 // ------------------------------------------------------------------ parse
 
 namespace {
@@ -298,7 +383,7 @@ bool known_utf8(std::string_view bytes) {
 }  // namespace
 
 namespace {
-void resolve_names(pugi::xml_document& doc, bool utf8, const std::vector<std::string_view>& pruned = {});
+void resolve_names(pugi::xml_document& doc, bool utf8);
 void check(const pugi::xml_parse_result& res) {
   if (!res) {
     throw XmlError(XmlErrorKind::Parse,
@@ -328,15 +413,15 @@ void parse(pugi::xml_document& doc, std::string_view bytes) {
   resolve_names(doc, known_utf8(bytes));
 }
 
-void parse_in_place(pugi::xml_document& doc, std::string& buffer, const std::vector<std::string_view>& pruned) {
+void parse_in_place(pugi::xml_document& doc, std::string& buffer) {
   check_markup(buffer);
   bool utf8 = known_utf8(buffer);  // before the parse rewrites the buffer
   check(doc.load_buffer_inplace(buffer.data(), buffer.size(), kParseFlags, pugi::encoding_utf8));
-  resolve_names(doc, utf8, pruned);
+  resolve_names(doc, utf8);
 }
 
 namespace {
-void resolve_names(pugi::xml_document& doc, bool utf8, const std::vector<std::string_view>& pruned) {
+void resolve_names(pugi::xml_document& doc, bool utf8) {
   pugi::xml_node root = doc.document_element();
   if (!root) throw XmlError(XmlErrorKind::Parse, "XML parse error: no root element", 0);
 
@@ -363,14 +448,12 @@ void resolve_names(pugi::xml_document& doc, bool utf8, const std::vector<std::st
     }
     if (!utf8) check_name(n.name(), utf8, renamed);
     if (res_ns.rename(n.name(), false, renamed)) n.set_name(renamed.c_str());
-    // Pruned: left as a leaf here and taken out once the walk has moved past it.
-    const bool prune = !pruned.empty() && n != root && std::find(pruned.begin(), pruned.end(), std::string_view(n.name())) != pruned.end();
-    for (pugi::xml_attribute a = prune ? pugi::xml_attribute() : n.first_attribute(); a; a = a.next_attribute()) {
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
       if (!utf8) check_name(a.name(), utf8, renamed);
       if (res_ns.rename(a.name(), true, renamed)) a.set_name(renamed.c_str());
       if (!utf8 && needs_cleaning(a.value(), renamed)) a.set_value(renamed.c_str());
     }
-    for (pugi::xml_node c = utf8 || prune ? pugi::xml_node() : n.first_child(); c;) {
+    for (pugi::xml_node c = utf8 ? pugi::xml_node() : n.first_child(); c;) {
       pugi::xml_node next = c.next_sibling();
       if ((c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) && needs_cleaning(c.value(), renamed)) {
         if (renamed.empty()) n.remove_child(c);
@@ -380,13 +463,12 @@ void resolve_names(pugi::xml_document& doc, bool utf8, const std::vector<std::st
     }
 
     // next element in document order
-    pugi::xml_node child = prune ? pugi::xml_node() : n.first_child();
+    pugi::xml_node child = n.first_child();
     while (child && child.type() != pugi::node_element) child = child.next_sibling();
     if (child) {
       n = child;
       continue;
     }
-    const pugi::xml_node doomed = prune ? n : pugi::xml_node();
     while (n) {
       if (res_ns.bindings.size() != marks.back()) {
         res_ns.bindings.resize(marks.back());
@@ -405,7 +487,6 @@ void resolve_names(pugi::xml_document& doc, bool utf8, const std::vector<std::st
       }
       n = n.parent();
     }
-    if (doomed) doomed.parent().remove_child(doomed);
   }
 }
 

@@ -124,10 +124,16 @@ void check_markup(std::string_view bytes);
 // (TooLarge past kMaxPartBytes or kMaxMarkup, TooDeep past kMaxDepth).
 void parse(pugi::xml_document& doc, std::string_view bytes);
 // The same, parsing in place: `buffer` is consumed (its bytes become the tree's storage)
-// and must outlive `doc`. Saves a copy of large parts. Elements whose alias-form name is
-// in `pruned` ("w:tcPr") leave the tree with all they hold, for a tree that will only be
-// read: the walks that follow skip what nobody reads.
-void parse_in_place(pugi::xml_document& doc, std::string& buffer, const std::vector<std::string_view>& pruned = {});
+// and must outlive `doc`. Saves a copy of large parts.
+void parse_in_place(pugi::xml_document& doc, std::string& buffer);
+
+// Cuts every element of namespace `uri` whose local name is in `locals`, content and all,
+// out of a part's text before it is parsed, so that a tree that will only be read does
+// not carry what nobody reads. Changes nothing unless the cut is plainly safe: `uri`
+// bound to a prefix on the root start tag and not bound again past it, no comment, CDATA
+// section, processing instruction or document type past it, every cut element closed.
+// Returns whether anything was cut.
+bool drop_elements(std::string& xml, std::string_view uri, const std::vector<std::string_view>& locals);
 
 // The root element's start tag in a part's text ("<w:document ...>"), empty when there is
 // none; quoted attribute values may hold '>'.

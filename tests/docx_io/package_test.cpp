@@ -70,34 +70,34 @@ TEST(Package, LargeMainPartIsWrittenWhole) {
   EXPECT_EQ(joined, xml::serialize(doc.root));
 }
 
-// What a read-only parse leaves out of the tree: elements by namespace and name, whatever
-// their prefix, with all they hold.
-TEST(Package, PrunedElementsLeaveTheTree) {
+// What a read-only open leaves out of the text before parsing, and when it leaves the
+// text alone.
+TEST(Package, DropElementsOnlyWhenPlainlySafe) {
   const std::string root = "<?xml version=\"1.0\"?><x:document xmlns:x=\"" + std::string(xml::NS_W) + "\">";
   struct Case {
-    std::string body, kept;  // kept: the element names left below the root, in order
+    std::string body, expected;  // expected "" = unchanged
   };
   const Case cases[] = {
       {"<x:tbl><x:tblPr><x:tblW x:w=\"5\"/></x:tblPr><x:tblGrid/><x:tr><x:tc><x:tcPr a=\"1>2\"/><x:p/></x:tc></x:tr></x:tbl>",
-       "w:tbl w:tr w:tc w:p"},
+       "<x:tbl><x:tr><x:tc><x:p/></x:tc></x:tr></x:tbl>"},
       // tracked change: the same name nested; a longer name is not the element
-      {"<x:tc><x:tcPr><x:tcPrChange><x:tcPr><x:tcW/></x:tcPr></x:tcPrChange></x:tcPr ><x:p/></x:tc>", "w:tc w:p"},
-      {"<x:p><x:tcPrChange/></x:p>", "w:p w:tcPrChange"},
-      {"<x:p xmlns:x=\"urn:other\"><x:tcPr/></x:p>", "other:p other:tcPr"},  // the prefix rebound
-      {"<x:tcPr><x:p/></x:tcPr><x:p><x:r><x:t>kept</x:t></x:r></x:p>", "w:p w:r w:t"},
+      {"<x:tc><x:tcPr><x:tcPrChange><x:tcPr><x:tcW/></x:tcPr></x:tcPrChange></x:tcPr ><x:p/></x:tc>",
+       "<x:tc><x:p/></x:tc>"},
+      {"<x:p><x:tcPrChange/></x:p>", ""},
+      // other namespaces declared further in, as pictures do, leave the prefix as it was
+      {"<x:p><a:g xmlns:a=\"urn:other\"/><x:tcPr/></x:p>", "<x:p><a:g xmlns:a=\"urn:other\"/></x:p>"},
+      {"<x:tcPr><x:tcW/>", ""},                                         // never closed
+      {"<x:p x:v=\"a><x:tcPr/>\"/>", ""},                              // inside a value: not XML
+      {"<!-- <x:tcPr> --><x:tcPr/>", ""},                               // a comment
+      {"<x:p xmlns:x=\"urn:other\"><x:tcPr/></x:p>", ""},               // the prefix rebound
+      {"<x:p xmlns:x = \"urn:other\"><x:tcPr/></x:p>", ""},
   };
   for (const auto& c : cases) {
     std::string text = root + c.body + "</x:document>";
-    pugi::xml_document doc;
-    xml::parse_in_place(doc, text, {"w:tblPr", "w:tblGrid", "w:tcPr"});
-    std::string kept;
-    for (Node e : iter_all(doc.document_element())) {
-      if (e == doc.document_element()) continue;
-      std::string name = e.name();
-      if (name[0] == '#') name = "other" + name.substr(name.find(':'));
-      kept += (kept.empty() ? "" : " ") + name;
-    }
-    EXPECT_EQ(kept, c.kept) << c.body;
+    std::string before = text;
+    bool cut = xml::drop_elements(text, xml::NS_W, {"tblPr", "tblGrid", "tcPr"});
+    EXPECT_EQ(cut, !c.expected.empty()) << c.body;
+    EXPECT_EQ(text, c.expected.empty() ? before : root + c.expected + "</x:document>") << c.body;
   }
 }
 
