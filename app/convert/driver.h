@@ -30,8 +30,8 @@ model::Model l500_read(docx_io::Document& doc);
 void l500_write(docx_io::Document& doc, const model::Model& m, std::vector<std::string>& report);
 // The writer for a detected format ("legal500" or "chambers"). A Chambers form holds no more
 // matters than it has blocks for: its room comes back; nullopt when the form grows.
-std::optional<chambers::MatterRoom> write_target(docx_io::Document& doc, const std::string& format, const model::Model& m,
-                  std::vector<std::string>& report);
+std::optional<chambers::MatterRoom> write_target(docx_io::Document& doc, const std::string& format,
+                                                 const model::Model& m, std::vector<std::string>& report);
 
 // Short descriptions of what a target already holds, or nullopt for a clean template.
 std::optional<std::vector<std::string>> target_existing_data(docx_io::Document& doc, const std::string& format);

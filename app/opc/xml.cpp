@@ -218,14 +218,15 @@ bool drop_elements(std::string& xml, std::string_view uri, const std::vector<std
     if (decl.size() == p.size() + 9 + uri.size() && decl.compare(p.size() + 8, uri.size(), uri) == 0) prefix = p;
   if (prefix.empty() || redeclares(x.substr(root_end), prefix)) return false;
   const std::string pfx = prefix + ":";
-  // The local name of `locals` that a tag's name (from `at`) spells after the prefix.
-  // Names are a few bytes: comparing them in place beats a library call per tag.
+  // Whether `word` is written at `at`. Names are a few bytes: comparing them in place beats
+  // a library call per tag.
   auto spells = [&](size_t at, std::string_view word) {
     if (x.size() - at <= word.size()) return false;
     for (size_t i = 0; i < word.size(); ++i)
       if (x[at + i] != word[i]) return false;
     return true;
   };
+  // The local name of `locals` that a tag's name (from `at`) spells after the prefix.
   auto cut_local = [&](size_t at) -> std::optional<std::string_view> {
     if (!spells(at, pfx)) return std::nullopt;
     const size_t local_at = at + pfx.size();
