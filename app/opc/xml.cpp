@@ -312,7 +312,13 @@ class Resolver {
     std::string_view prefix = colon ? std::string_view(name, static_cast<size_t>(colon - name)) : std::string_view();
     std::string_view local = colon ? std::string_view(colon + 1, static_cast<size_t>(end - colon - 1))
                                    : std::string_view(name, static_cast<size_t>(end - name));
-    auto same = [&](const PrefixAlias& m) { return m.is_attr == is_attr && m.prefix == prefix; };
+    // Prefixes are a letter or three: compared in place rather than through a library call.
+    auto same = [&](const PrefixAlias& m) {
+      if (m.is_attr != is_attr || m.prefix.size() != prefix.size()) return false;
+      for (size_t i = 0; i < prefix.size(); ++i)
+        if (m.prefix[i] != prefix[i]) return false;
+      return true;
+    };
     if (last_ >= memo_.size() || !same(memo_[last_])) {
       auto it = std::find_if(memo_.begin(), memo_.end(), same);
       if (it == memo_.end()) {
@@ -439,7 +445,7 @@ void resolve_names(pugi::xml_document& doc, bool utf8) {
       pugi::xml_attribute next = a.next_attribute();
       // Declarations leave the tree; other names are checked as they are renamed.
       const char* an = a.name();
-      if (std::strncmp(an, "xmlns", 5) == 0 && (an[5] == '\0' || an[5] == ':')) {
+      if (an[0] == 'x' && std::strncmp(an, "xmlns", 5) == 0 && (an[5] == '\0' || an[5] == ':')) {
         check_name(an, utf8, renamed);
         res_ns.bindings.push_back({an[5] ? std::string(an + 6) : std::string(), a.value()});
         ++res_ns.generation;
