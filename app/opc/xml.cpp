@@ -404,11 +404,17 @@ constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata;
 void check_markup(std::string_view bytes) {
   if (bytes.size() > kMaxPartBytes)
     throw XmlError(XmlErrorKind::TooLarge, "XML part too large: more than " + std::to_string(kMaxPartBytes >> 20) + " MiB");
+  // Plain counting loops over byte-wide counters, which the compiler makes wide, where a
+  // search would stop at every hit. A byte adds at most one, so 255 of them fit a counter.
   size_t n = 0;
-  for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(bytes.data() + bytes.size() - p)))); ++p)
-    ++n;
-  for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(bytes.data() + bytes.size() - p)))); ++p)
-    ++n;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t m = std::min<size_t>(255, bytes.size() - i);
+    unsigned char c = 0;
+    for (size_t k = 0; k < m; ++k) c = static_cast<unsigned char>(c + (p[i + k] == '<') + (p[i + k] == '='));
+    n += c;
+    i += m;
+  }
   if (n > kMaxMarkup)
     throw XmlError(XmlErrorKind::TooLarge,
                    "XML part too large: more than " + std::to_string(kMaxMarkup) + " tags and attributes");
