@@ -197,6 +197,18 @@ const Regex& trailing_parens_re() {
   return re;
 }
 
+// Names ending in parenthesised parts; a text without "(" has none, and most entries skip
+// the pattern, whose backtracking is the dearest part of splitting them.
+text::Match trailing_parens(std::string_view s) {
+  return s.find('(') == std::string_view::npos ? text::Match() : trailing_parens_re().fullmatch(s);
+}
+
+// Whether a spaced dash could stand in `s`: it needs one of the dashes at all.
+bool has_dash(std::string_view s) {
+  return s.find('-') != std::string_view::npos || s.find("\u2013") != std::string_view::npos ||
+         s.find("\u2014") != std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<text::Match> depth0(std::string_view s, const Regex& re) {
@@ -244,8 +256,8 @@ std::array<std::string, 3> split_firm(std::string_view entry) {
   if (s.empty()) return {"", "", ""};
 
   auto role = depth0(s, firm_role_start_re());
-  auto dash = depth0(s, spaced_dash_re());
-  auto paren = paren_form.fullmatch(s);
+  auto dash = has_dash(s) ? depth0(s, spaced_dash_re()) : std::nullopt;
+  auto paren = s.find('(') == std::string::npos ? text::Match() : paren_form.fullmatch(s);
   bool paren_role = paren && (firm_role_start_re().test(paren.group(2)) || looks_like_role(paren.group(2)));
 
   std::string firm, rest;
@@ -323,7 +335,7 @@ std::array<std::string, 3> split_person(std::string_view entry) {
   if (s.empty()) return {"", "", ""};
 
   std::string name, parts;
-  if (auto m = trailing_parens_re().fullmatch(s)) {
+  if (auto m = trailing_parens(s)) {
     name = text::trim(m.group(1));
     parts = paren_contents(m.group(2));
   } else {
@@ -351,7 +363,7 @@ std::string join_person(const std::vector<std::string>& cells) {
   auto cell = [&](size_t i) { return i < cells.size() ? text::trim(cells[i]) : std::string(); };
   auto name = strip_entry_end(cell(0));
   std::string base = name, extra;
-  if (auto m = trailing_parens_re().fullmatch(name)) {
+  if (auto m = trailing_parens(name)) {
     base = text::trim(m.group(1));
     extra = paren_contents(m.group(2));
   }
