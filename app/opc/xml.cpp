@@ -226,27 +226,32 @@ bool drop_elements(std::string& xml, std::string_view uri, const std::vector<std
       if (x[at + i] != word[i]) return false;
     return true;
   };
-  // The local name of `locals` that a tag's name (from `at`) spells after the prefix.
-  auto cut_local = [&](size_t at) -> std::optional<std::string_view> {
-    if (!spells(at, pfx)) return std::nullopt;
+  std::vector<std::string> qnames;  // of `locals`, as written here
+  for (auto l : locals) qnames.push_back(pfx + std::string(l));
+  // The element a tag's name (from `at`) names among `qnames`; null when none. The prefix
+  // is compared once, then each local name from its first letter.
+  auto cut_name = [&](size_t at) -> const std::string* {
+    if (!spells(at, pfx)) return nullptr;
     const size_t local_at = at + pfx.size();
-    for (auto l : locals)
-      if (spells(local_at, l) && name_ends(x, local_at + l.size())) return l;
-    return std::nullopt;
+    for (size_t i = 0; i < locals.size(); ++i)
+      if (x[local_at] == locals[i][0] && spells(local_at, locals[i]) && name_ends(x, local_at + locals[i].size()))
+        return &qnames[i];
+    return nullptr;
   };
 
   // One pass from tag to tag: past the root a '<' opens a tag (it cannot stand in a value
   // of XML), so nothing between tags needs reading. This runs before a parse it is meant
   // to save, and must cost far less than one.
   std::vector<std::pair<size_t, size_t>> cuts;
-  for (size_t pos = x.find('<', root_end); pos != std::string_view::npos; pos = x.find('<', pos + 1)) {
+  size_t before = root;  // the tag before the one at `pos`
+  for (size_t pos = x.find('<', root_end); pos != std::string_view::npos; before = pos, pos = x.find('<', pos + 1)) {
     if (pos + 1 >= x.size()) return false;
     if (x[pos + 1] == '!' || x[pos + 1] == '?') return false;  // comment, CDATA, instruction: the parser's
-    const auto local = cut_local(pos + 1);
-    if (!local) continue;
-    const std::string qname = pfx + std::string(*local);
+    const std::string* name = cut_name(pos + 1);
+    if (!name) continue;
+    const std::string& qname = *name;
     // The tag before proves this one is not inside it, which would not be XML.
-    if (tag_end(x, x.rfind('<', pos - 1)) > pos) return false;
+    if (tag_end(x, before) > pos) return false;
     size_t end = tag_end(x, pos);
     if (end == std::string_view::npos) return false;
     // Its end tag, past elements of the same name nested inside (tracked changes do that).
@@ -265,7 +270,7 @@ bool drop_elements(std::string& xml, std::string_view uri, const std::vector<std
       else if (x[end - 1] != '/') ++depth;
     }
     cuts.emplace_back(pos, end + 1);
-    pos = end;
+    pos = x.rfind('<', end);  // its last tag, the one before the next
   }
   if (cuts.empty()) return false;
   size_t out = cuts.front().first;
