@@ -197,8 +197,6 @@ int RowLabels::matter_row(const std::string& key) const {
   return -1;
 }
 
-int row_with(Node table, const std::string& label) { return RowLabels(table).find(label); }
-int row_any(Node table, const std::vector<std::string>& labels) { return RowLabels(table).find_any(labels); }
 int mrow(Node table, const std::string& key) { return RowLabels(table).matter_row(key); }
 
 const std::vector<std::pair<std::string, std::vector<std::string>>>& matter_fields() {

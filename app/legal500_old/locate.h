@@ -63,8 +63,6 @@ class RowLabels {
  private:
   std::vector<std::string> norm_;
 };
-int row_with(Node table, const std::string& label);
-int row_any(Node table, const std::vector<std::string>& labels);
 int mrow(Node table, const std::string& key);
 std::string get_textbox(Node p);
 

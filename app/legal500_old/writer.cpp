@@ -419,8 +419,9 @@ void write(docx_io::Document& doc, const model::Model& m, std::vector<std::strin
 }
 
 std::pair<std::vector<std::string>, std::vector<std::string>> matter_coverage(docx_io::Document& doc) {
-  auto blocks = tables_starting(doc, "Publishable matter");
-  if (blocks.empty()) blocks = tables_starting(doc, "Non-publishable matter");
+  const TableHeads heads(doc);
+  auto blocks = heads.starting("Publishable matter");
+  if (blocks.empty()) blocks = heads.starting("Non-publishable matter");
   std::pair<std::vector<std::string>, std::vector<std::string>> out;
   if (blocks.empty()) return out;
   for (const char* key : {"client", "summary", "value", "crossborder", "jurisdiction", "lead", "team", "firms", "dates"})

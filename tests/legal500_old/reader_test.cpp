@@ -33,10 +33,11 @@ TEST(OldLocate, RowWithTakesTheShortestMatchingLabelRow) {
                            {"Deal value", "GBP 5m"},
                            {"Deal value?"}}));
   Node t = all_tables(*doc)[0];
-  EXPECT_EQ(row_with(t, "Deal value"), 2);
-  EXPECT_EQ(row_with(t, "Missing label"), -1);
-  EXPECT_EQ(row_with(t, "--"), -1);
-  EXPECT_EQ(row_any(t, {"Matter value", "deal-value"}), 2);
+  const RowLabels labels(t);
+  EXPECT_EQ(labels.find("Deal value"), 2);
+  EXPECT_EQ(labels.find("Missing label"), -1);
+  EXPECT_EQ(labels.find("--"), -1);
+  EXPECT_EQ(labels.find_any({"Matter value", "deal-value"}), 2);
   EXPECT_EQ(mrow(t, "value"), 2);
 }
 
