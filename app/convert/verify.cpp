@@ -16,6 +16,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace qv::convert {
 
@@ -83,6 +84,16 @@ std::string short_text(const std::string& s) {
 class Builder {
  public:
   explicit Builder(TargetForm form) : form(form) {}
+
+  // The same few partners lead most matters, and the same firms recur: each entry is
+  // parsed once.
+  using Memo = std::unordered_map<std::string, std::string>;
+  const std::string& entry(Memo& memo, std::string (*parse)(TargetForm, const std::string&), const std::string& e) {
+    auto it = memo.find(e);
+    if (it == memo.end()) it = memo.emplace(e, parse(form, e)).first;
+    return it->second;
+  }
+  Memo people, firms;
 
   // A plain answer; nothing when its normalised value is empty.
   void add(const std::string& item, const std::string& where, const std::string& key, const std::string& field,
@@ -224,11 +235,11 @@ void matter_answers(Builder& b, const Matter& m, bool pub, size_t i) {
 
   auto people = [&](const char* key, const char* field, const std::vector<std::string>& list) {
     std::vector<std::string> values;
-    for (const auto& e : list) values.push_back(person_entry(form, e));
+    for (const auto& e : list) values.push_back(b.entry(b.people, person_entry, e));
     b.entries(item, where, key, field, list, values);
   };
   std::vector<std::string> firms;
-  for (const auto& f : m.other_firms) firms.push_back(firm_entry(form, f));
+  for (const auto& f : m.other_firms) firms.push_back(b.entry(b.firms, firm_entry, f));
 
   if (chambers) {
     const std::string cross = chambers::format_cross(m);

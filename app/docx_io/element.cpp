@@ -1,5 +1,6 @@
 #include "docx_io/element.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qv::docx_io {
@@ -100,10 +101,53 @@ std::vector<Node> find_sdts_by_tag(Node n, std::string_view tag) {
 }
 
 SdtIndex::SdtIndex(Node root) : root_(root) {
-  walk(root, [&](Node e) {
-    if (!is(e, "w:sdt")) return;
-    if (pugi::xml_attribute v = tag_value(e)) by_tag_[v.value()].push_back(e);
-  });
+  if (!root) return;
+  // Depth first, noting where each control's subtree ends among the controls.
+  std::vector<size_t> open;
+  for (Node n = root; n;) {
+    if (std::strcmp(n.name(), "w:sdt") == 0) {  // text nodes have no name
+      pugi::xml_attribute v = tag_value(n);
+      open.push_back(controls_.size());
+      controls_.push_back({n, v ? v.value() : nullptr, 0});
+    }
+    if (Node c = n.first_child()) {
+      n = c;
+      continue;
+    }
+    for (;;) {
+      if (!open.empty() && controls_[open.back()].node == n) {
+        controls_[open.back()].end = controls_.size();
+        open.pop_back();
+      }
+      if (n == root) {
+        n = Node();
+        break;
+      }
+      if (Node s = n.next_sibling()) {
+        n = s;
+        break;
+      }
+      n = n.parent();
+    }
+  }
+  index_tags();
+}
+
+SdtIndex::SdtIndex(const SdtIndex& whole, Node item) : root_(item) {
+  auto at = std::find_if(whole.controls_.begin(), whole.controls_.end(), [&](const Control& c) { return c.node == item; });
+  if (at == whole.controls_.end()) {
+    *this = SdtIndex(item);
+    return;
+  }
+  controls_.assign(at, whole.controls_.begin() + static_cast<std::ptrdiff_t>(at->end));
+  const size_t base = static_cast<size_t>(at - whole.controls_.begin());
+  for (auto& c : controls_) c.end -= base;
+  index_tags();
+}
+
+void SdtIndex::index_tags() {
+  for (const auto& c : controls_)
+    if (c.tag) by_tag_[c.tag].push_back(c.node);
 }
 
 const std::vector<Node>& SdtIndex::all(std::string_view tag) const {

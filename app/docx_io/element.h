@@ -82,6 +82,9 @@ Node find_sdt_by_tag(Node n, std::string_view tag);
 class SdtIndex {
  public:
   explicit SdtIndex(Node root);
+  // The controls of `item` (itself included), taken from an index of a tree that holds
+  // it rather than walked again; walked when `item` is not one of `whole`'s controls.
+  SdtIndex(const SdtIndex& whole, Node item);
   Node root() const { return root_; }
   // Every control with this tag, in document order.
   const std::vector<Node>& all(std::string_view tag) const;
@@ -89,7 +92,14 @@ class SdtIndex {
   Node first(std::string_view tag) const;
 
  private:
+  struct Control {
+    Node node;
+    const char* tag;  // null when it has none
+    size_t end;       // one past the last control inside it
+  };
+  void index_tags();
   Node root_;
+  std::vector<Control> controls_;  // every control, in document order
   std::unordered_map<std::string_view, std::vector<Node>> by_tag_;  // views into the tree
 };
 

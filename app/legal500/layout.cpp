@@ -454,6 +454,16 @@ std::string norm_label(std::string_view text) {
 }
 
 bool is_wording(std::string_view text) {
+  // Every ASCII byte but a space or a colon stays one byte of the label: a text with more
+  // of them than the longest wording has is an answer, and is not lower-cased to see that.
+  static const size_t longest = [] {
+    size_t n = 0;
+    for (const auto& w : wording()) n = std::max(n, w.size());
+    return n;
+  }();
+  size_t solid = 0;
+  for (char c : text) solid += static_cast<unsigned char>(c) < 0x80 && c != ':' && c != ' ' && (c < '\t' || c > '\r');
+  if (solid > longest) return false;
   auto n = norm_label(text);
   return !n.empty() && wording().count(n) > 0;
 }

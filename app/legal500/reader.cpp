@@ -9,6 +9,7 @@
 #include "docx_io/text.h"
 #include "util/text.h"
 
+#include <cstring>
 #include <functional>
 
 namespace qv::legal500 {
@@ -48,8 +49,8 @@ std::string val_any(const Scope& scope, const std::vector<std::string>& tags) {
 }
 
 Node first_row(Node item) {
-  auto rows = docx_io::iter(item, "w:tr");
-  return rows.empty() ? Node() : rows.front();
+  if (docx_io::is(item, "w:tr")) return item;
+  return item.find_node([](Node n) { return std::strcmp(n.name(), "w:tr") == 0; });
 }
 
 std::vector<std::string> row_values(Node row) {
@@ -109,8 +110,8 @@ std::vector<model::Matter> read_matters(const docx_io::SdtIndex& doc, const char
   auto section = docx_io::find_repsec_by_inner_tag(doc, t.name);
   if (!section) return out;
   for (auto item : docx_io::repsec_items(section)) {
-    // A dozen lookups per matter: one walk of the item serves them all.
-    const docx_io::SdtIndex controls(item);
+    // A dozen lookups per matter: the item's share of the document's index serves them all.
+    const docx_io::SdtIndex controls(doc, item);
     auto m = model::blank_matter();
     m.title = read_matter_title(item);
     if (auto cell = matter_header_cell(item)) m.number = read_matter_number(docx_io::cell_text(cell));

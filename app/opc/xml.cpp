@@ -395,7 +395,15 @@ bool known_utf8(std::string_view bytes) {
 }  // namespace
 
 namespace {
-void resolve_names(pugi::xml_document& doc, bool utf8);
+void resolve_names(pugi::xml_document& doc, bool utf8, bool declares_past_root);
+
+// Whether a declaration follows the root's start tag (or might: a text that spells one
+// only costs the full walk).
+bool declares_past_root(std::string_view bytes) {
+  std::string_view root = root_start_tag(bytes);
+  if (root.empty()) return true;
+  return bytes.find("xmlns", static_cast<size_t>(root.data() - bytes.data()) + root.size()) != std::string_view::npos;
+}
 void check(const pugi::xml_parse_result& res) {
   if (!res) {
     throw XmlError(XmlErrorKind::Parse,
@@ -428,21 +436,74 @@ void check_markup(std::string_view bytes) {
 void parse(pugi::xml_document& doc, std::string_view bytes) {
   check_markup(bytes);
   check(doc.load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_utf8));
-  resolve_names(doc, known_utf8(bytes));
+  resolve_names(doc, known_utf8(bytes), declares_past_root(bytes));
 }
 
 void parse_in_place(pugi::xml_document& doc, std::string& buffer) {
   check_markup(buffer);
-  bool utf8 = known_utf8(buffer);  // before the parse rewrites the buffer
+  // Both before the parse rewrites the buffer.
+  bool utf8 = known_utf8(buffer);
+  bool inner = declares_past_root(buffer);
   check(doc.load_buffer_inplace(buffer.data(), buffer.size(), kParseFlags, pugi::encoding_utf8));
-  resolve_names(doc, utf8);
+  resolve_names(doc, utf8, inner);
 }
 
 namespace {
-void resolve_names(pugi::xml_document& doc, bool utf8) {
+
+void check_name_form(const char* name) {
+  if (!*name || *name == ':') throw XmlError(XmlErrorKind::Parse, "XML parse error: invalid name");
+  while (name[1]) ++name;
+  if (*name == ':') throw XmlError(XmlErrorKind::Parse, "XML parse error: invalid name");
+}
+
+// When the root alone declares namespaces, each under the prefix its names take here (as
+// Word and our own writer do), no name changes: what is left of the walk is dropping those
+// declarations and checking the names' form and the depth. Returns false, having changed
+// nothing, for any other part.
+bool names_as_written(pugi::xml_node root) {
+  for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
+    const char* an = a.name();
+    if (an[0] != 'x' || std::strncmp(an, "xmlns", 5) != 0 || (an[5] != '\0' && an[5] != ':')) continue;
+    // A default namespace renames unprefixed names; an empty prefix is the full walk's error.
+    if (an[5] == '\0' || an[6] == '\0' || uri_of(an + 6) != a.value()) return false;
+  }
+  for (pugi::xml_attribute a = root.first_attribute(); a;) {
+    pugi::xml_attribute next = a.next_attribute();
+    const char* an = a.name();
+    if (an[0] == 'x' && std::strncmp(an, "xmlns:", 6) == 0) root.remove_attribute(a);
+    a = next;
+  }
+  size_t depth = 1;
+  for (pugi::xml_node n = root;;) {
+    check_name_form(n.name());
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) check_name_form(a.name());
+    pugi::xml_node child = n.first_child();
+    while (child && child.type() != pugi::node_element) child = child.next_sibling();
+    if (child) {
+      if (++depth > static_cast<size_t>(kMaxDepth))
+        throw XmlError(XmlErrorKind::TooDeep, "XML nesting deeper than " + std::to_string(kMaxDepth) + " levels");
+      n = child;
+      continue;
+    }
+    for (;;) {
+      if (n == root) return true;
+      pugi::xml_node sib = n.next_sibling();
+      while (sib && sib.type() != pugi::node_element) sib = sib.next_sibling();
+      if (sib) {
+        n = sib;
+        break;
+      }
+      n = n.parent();
+      --depth;
+    }
+  }
+}
+
+void resolve_names(pugi::xml_document& doc, bool utf8, bool declares_past_root) {
   pugi::xml_node root = doc.document_element();
   if (!root) throw XmlError(XmlErrorKind::Parse, "XML parse error: no root element", 0);
 
+  if (utf8 && !declares_past_root && names_as_written(root)) return;
   Resolver res_ns;
   std::vector<size_t> marks;  // bindings.size() on entering each open element
   pugi::xml_node n = root;

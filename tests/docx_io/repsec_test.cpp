@@ -118,3 +118,27 @@ TEST(Repsec, ReassignLeavesControlsWithoutIdAlone) {
   EXPECT_FALSE(sdt_pr(sdts[0]).child("w:id"));
   EXPECT_NE(id_of(sdts[1]), "5");
 }
+
+// An item's share of the document's index finds what a walk of the item finds: nested
+// controls, untagged ones, an empty tag, and nothing of the next item.
+TEST(Repsec, ItemIndexFromTheDocumentIndex) {
+  const std::string empty_tag = "<w:sdt><w:sdtPr><w:tag w:val=\"\"/></w:sdtPr><w:sdtContent><w:p/></w:sdtContent></w:sdt>";
+  Fragment f(section("outer", "<w:sdt><w:sdtPr><w15:repeatingSectionItem/></w:sdtPr><w:sdtContent>" +
+                                  section("inner", item("X", 10) + item("Z", 20)) + empty_tag +
+                                  "</w:sdtContent></w:sdt>") +
+             section("second", item("Y", 50)));
+  const SdtIndex whole(f.body);
+  auto items = iter_sdts(f.body);
+  ASSERT_GT(items.size(), 6u);
+  for (Node it : items) {
+    const SdtIndex shared(whole, it), walked(it);
+    for (const char* tag : {"outer", "inner", "second", "client_name", ""})
+      EXPECT_EQ(shared.all(tag), walked.all(tag)) << tag << " in the item of id " << id_of(it);
+  }
+  EXPECT_EQ(whole.all("client_name").size(), 3u);
+  EXPECT_EQ(SdtIndex(whole, items[1]).all("client_name").size(), 2u);
+  EXPECT_EQ(SdtIndex(whole, items[1]).all("").size(), 1u);
+  // A node the index does not hold is walked.
+  Fragment other(section("elsewhere", item("W", 70)));
+  EXPECT_EQ(SdtIndex(whole, other.body).all("client_name").size(), 1u);
+}

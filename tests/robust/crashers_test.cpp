@@ -52,6 +52,7 @@ TEST(Crashers, InvalidNamesAreNotXml) {
            "<w:document " + ns + "><w:body><w:p\xc3/></w:body></w:document>",
            // An empty prefix or local part: written out, it would resolve differently.
            "<w:document " + ns + "><w:body><w:p><:ww/></w:p><w:p xmlns=\"urn:d\"/></w:body></w:document>",
+           "<w:document " + ns + "><w:body><w:p><:ww/></w:p></w:body></w:document>",
            "<w:document " + ns + "><w:body><w:p w:=\"1\"/></w:body></w:document>",
            "<w:document " + ns + "><w:body><w:p xmlns:=\"urn:x\"/></w:body></w:document>",
        }) {
