@@ -456,27 +456,33 @@ void check_name_form(const char* name) {
   if (*name == ':') throw XmlError(XmlErrorKind::Parse, "XML parse error: invalid name");
 }
 
-// When the root alone declares namespaces, each under the prefix its names take here (as
-// Word and our own writer do), no name changes: what is left of the walk is dropping those
-// declarations and checking the names' form and the depth. Returns false, having changed
-// nothing, for any other part.
-bool names_as_written(pugi::xml_node root) {
-  for (pugi::xml_attribute a = root.first_attribute(); a; a = a.next_attribute()) {
-    const char* an = a.name();
-    if (an[0] != 'x' || std::strncmp(an, "xmlns", 5) != 0 || (an[5] != '\0' && an[5] != ':')) continue;
-    // A default namespace renames unprefixed names; an empty prefix is the full walk's error.
-    if (an[5] == '\0' || an[6] == '\0' || uri_of(an + 6) != a.value()) return false;
-  }
+// When the root alone declares namespaces (as Word and our own writer do), its bindings
+// hold for the whole part: one walk with no scopes to keep. When each prefix is also the
+// one its names take here, no name changes, and the walk only checks names and depth.
+void resolve_root_declared(pugi::xml_node root, Resolver& res_ns) {
+  std::string renamed;
+  bool renames = false;
   for (pugi::xml_attribute a = root.first_attribute(); a;) {
     pugi::xml_attribute next = a.next_attribute();
     const char* an = a.name();
-    if (an[0] == 'x' && std::strncmp(an, "xmlns:", 6) == 0) root.remove_attribute(a);
+    if (an[0] == 'x' && std::strncmp(an, "xmlns", 5) == 0 && (an[5] == '\0' || an[5] == ':')) {
+      check_name(an, true, renamed);
+      std::string prefix = an[5] ? std::string(an + 6) : std::string();
+      if (*a.value() && (prefix.empty() || uri_of(prefix) != a.value())) renames = true;
+      res_ns.bindings.push_back({std::move(prefix), a.value()});
+      root.remove_attribute(a);
+    }
     a = next;
   }
+  ++res_ns.generation;
+  auto resolve = [&](auto item, bool is_attr) {
+    if (!renames) check_name_form(item.name());
+    else if (res_ns.rename(item.name(), is_attr, renamed)) item.set_name(renamed.c_str());
+  };
   size_t depth = 1;
   for (pugi::xml_node n = root;;) {
-    check_name_form(n.name());
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) check_name_form(a.name());
+    resolve(n, false);
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) resolve(a, true);
     pugi::xml_node child = n.first_child();
     while (child && child.type() != pugi::node_element) child = child.next_sibling();
     if (child) {
@@ -486,7 +492,7 @@ bool names_as_written(pugi::xml_node root) {
       continue;
     }
     for (;;) {
-      if (n == root) return true;
+      if (n == root) return;
       pugi::xml_node sib = n.next_sibling();
       while (sib && sib.type() != pugi::node_element) sib = sib.next_sibling();
       if (sib) {
@@ -503,8 +509,8 @@ void resolve_names(pugi::xml_document& doc, bool utf8, bool declares_past_root) 
   pugi::xml_node root = doc.document_element();
   if (!root) throw XmlError(XmlErrorKind::Parse, "XML parse error: no root element", 0);
 
-  if (utf8 && !declares_past_root && names_as_written(root)) return;
   Resolver res_ns;
+  if (utf8 && !declares_past_root) return resolve_root_declared(root, res_ns);
   std::vector<size_t> marks;  // bindings.size() on entering each open element
   pugi::xml_node n = root;
   std::string renamed;

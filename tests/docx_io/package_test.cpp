@@ -115,6 +115,19 @@ TEST(Package, ForeignPrefixesResolveByNamespace) {
   std::string out = doc.to_xml_bytes();
   EXPECT_NE(out.find("<x:document xmlns:x="), std::string::npos);
   EXPECT_EQ(out.find("urn:example:unused"), std::string::npos);  // only named in a value: gone
+
+  // Declared on the root alone: under a foreign prefix, and as the default namespace.
+  const std::string ns = "\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  for (const std::string& root_only : {
+           "<x:document xmlns:x=" + ns + "><x:body><x:p><x:r><x:t>Ä</x:t></x:r></x:p></x:body></x:document>",
+           "<document xmlns=" + ns + "><body><p><r><t>Ä</t></r></p></body></document>",
+       }) {
+    SCOPED_TRACE(root_only);
+    test::write_zip(dir + "/g.docx", {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", root_only}});
+    Document plain(dir + "/g.docx");
+    ASSERT_TRUE(plain.body);
+    EXPECT_EQ(text_of(plain.body), "Ä");
+  }
 }
 
 TEST(Package, AddRelChoosesFirstFreeIdAndCreatesMissingPart) {
