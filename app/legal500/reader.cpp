@@ -21,25 +21,16 @@ namespace {
 
 using Joiner = std::function<std::string(const std::vector<std::string>&)>;
 
-// Where controls are looked up: the whole document through its index, or one item.
-class Scope {
- public:
-  Scope(Node item) : item_(item) {}
-  Scope(const docx_io::SdtIndex& document) : index_(&document) {}
-  Node sdt(std::string_view tag) const { return index_ ? index_->first(tag) : docx_io::find_sdt_by_tag(item_, tag); }
-
- private:
-  Node item_;
-  const docx_io::SdtIndex* index_ = nullptr;
-};
+// Controls are looked up through an index: of the whole document, or of one item.
+using Scope = docx_io::SdtIndex;
 
 // A control that lost its placeholder flag still shows the form's wording, not an answer.
-std::string val(const Scope& scope, const std::string& tag) { return answer(docx_io::get_sdt_text(scope.sdt(tag))); }
+std::string val(const Scope& scope, const std::string& tag) { return answer(docx_io::get_sdt_text(scope.first(tag))); }
 
 // The first candidate with a control wins, even when that control is empty.
 Node first_control(const Scope& scope, const std::vector<std::string>& tags) {
   for (const auto& tag : tags) {
-    if (auto c = scope.sdt(tag)) return c;
+    if (auto c = scope.first(tag)) return c;
   }
   return {};
 }
@@ -189,7 +180,7 @@ std::vector<model::Person> read_group(const docx_io::SdtIndex& doc, const std::v
   }
   if (auto section = docx_io::find_repsec_by_inner_tag(doc, inner)) {
     for (auto item : docx_io::repsec_items(section)) {
-      auto p = person_read(item, repeat, rels);
+      auto p = person_read(Scope(doc, item), repeat, rels);
       if (!p.name.empty()) out.push_back(std::move(p));
     }
   }

@@ -230,9 +230,12 @@ bool drop_elements(std::string& xml, std::string_view uri, const std::vector<std
   for (auto l : locals) qnames.push_back(pfx + std::string(l));
   // The element a tag's name (from `at`) names among `qnames`; null when none. The prefix
   // is compared once, then each local name from its first letter.
+  std::array<bool, 256> opens{};  // the first letters of `locals`: most tags fail on it
+  for (auto l : locals)
+    if (!l.empty()) opens[static_cast<unsigned char>(l[0])] = true;
   auto cut_name = [&](size_t at) -> const std::string* {
-    if (!spells(at, pfx)) return nullptr;
     const size_t local_at = at + pfx.size();
+    if (local_at >= x.size() || !opens[static_cast<unsigned char>(x[local_at])] || !spells(at, pfx)) return nullptr;
     for (size_t i = 0; i < locals.size(); ++i)
       if (x[local_at] == locals[i][0] && spells(local_at, locals[i]) && name_ends(x, local_at + locals[i].size()))
         return &qnames[i];
@@ -255,22 +258,26 @@ bool drop_elements(std::string& xml, std::string_view uri, const std::vector<std
     size_t end = tag_end(x, pos);
     if (end == std::string_view::npos) return false;
     // Its end tag, past elements of the same name nested inside (tracked changes do that).
+    const size_t k = pfx.size();  // the local name's first letter tells most tags apart
+    size_t last = pos;            // the last tag of the element
     for (size_t depth = x[end - 1] == '/' ? 0 : 1; depth > 0;) {
       size_t at = x.find('<', end + 1);
       if (at == std::string_view::npos) return false;
       bool closing = at + 1 < x.size() && x[at + 1] == '/';
       const size_t name_at = at + (closing ? 2 : 1);
-      if (!spells(name_at, qname) || !name_ends(x, name_at + qname.size())) {
+      if (x.size() - name_at <= qname.size() || x[name_at + k] != qname[k] || !spells(name_at, qname) ||
+          !name_ends(x, name_at + qname.size())) {
         end = at;
         continue;
       }
       end = tag_end(x, at);
       if (end == std::string_view::npos) return false;
+      last = at;
       if (closing) --depth;
       else if (x[end - 1] != '/') ++depth;
     }
     cuts.emplace_back(pos, end + 1);
-    pos = x.rfind('<', end);  // its last tag, the one before the next
+    pos = last;
   }
   if (cuts.empty()) return false;
   size_t out = cuts.front().first;
