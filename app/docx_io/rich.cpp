@@ -196,6 +196,10 @@ PressLinks extract_press_links(Node container, const Rels& rels) {
         else outside += text_of(c);
       } else if (is(c, "w:r")) {
         std::string txt = text_of(c);
+        if (txt.find("://") == std::string::npos) {  // no URL: the pattern needs one
+          outside += txt;
+          continue;
+        }
         for (const auto& m : bare_url().find_all(txt)) bare_urls.push_back(m.group(0));
         outside += bare_url().sub("", txt);
       }

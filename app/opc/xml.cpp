@@ -447,7 +447,6 @@ void parse(pugi::xml_document& doc, std::string_view bytes) {
 }
 
 void parse_in_place(pugi::xml_document& doc, std::string& buffer) {
-  check_markup(buffer);
   // Both before the parse rewrites the buffer.
   bool utf8 = known_utf8(buffer);
   bool inner = declares_past_root(buffer);

@@ -124,7 +124,8 @@ void check_markup(std::string_view bytes);
 // (TooLarge past kMaxPartBytes or kMaxMarkup, TooDeep past kMaxDepth).
 void parse(pugi::xml_document& doc, std::string_view bytes);
 // The same, parsing in place: `buffer` is consumed (its bytes become the tree's storage)
-// and must outlive `doc`. Saves a copy of large parts.
+// and must outlive `doc`. Saves a copy of large parts. The caller has bounded `buffer`
+// with check_markup, before any work on it that could only shorten it.
 void parse_in_place(pugi::xml_document& doc, std::string& buffer);
 
 // Cuts every element of namespace `uri` whose local name is in `locals`, content and all,
