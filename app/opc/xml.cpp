@@ -228,9 +228,10 @@ bool drop_elements(std::string& xml, std::string_view uri, const std::vector<std
   };
   std::vector<std::string> qnames;  // of `locals`, as written here
   for (auto l : locals) qnames.push_back(pfx + std::string(l));
-  // The element a tag's name (from `at`) names among `qnames`; null when none. The prefix
-  // is compared once, then each local name from its first letter.
-  std::array<bool, 256> opens{};  // the first letters of `locals`: most tags fail on it
+  // The element a tag's name (from `at`) names among `qnames`; null when none. Most tags
+  // fail on the local name's first letter; the rest have the prefix compared once, then
+  // each local name.
+  std::array<bool, 256> opens{};  // the first letters of `locals`
   for (auto l : locals)
     if (!l.empty()) opens[static_cast<unsigned char>(l[0])] = true;
   auto cut_name = [&](size_t at) -> const std::string* {
