@@ -136,8 +136,14 @@ std::pair<bool, std::vector<std::string>> parse_cross(std::string_view val) {
   if (t.empty()) return {false, {}};
   const std::string low = text::lower(t);
 
+  // In ASCII text a pattern's word shows in the lower-cased text or nowhere: a plain search
+  // settles most answers without the patterns.
+  const bool ascii = std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  auto may_hold = [&](const std::string& lowered, std::initializer_list<const char*> words) {
+    return !ascii || std::any_of(words.begin(), words.end(), [&](const char* w) { return text::contains(lowered, w); });
+  };
   std::string list;
-  if (auto m = includ.search(t)) {
+  if (auto m = may_hold(low, {"includ"}) ? includ.search(t) : text::Match()) {
     list = t.substr(m.end());
   } else if (starts_yes(low)) {
     list = yes_word.sub("", t, 1);
@@ -152,7 +158,6 @@ std::pair<bool, std::vector<std::string>> parse_cross(std::string_view val) {
   // text a name shows in the lower-cased text or nowhere, which a plain search settles.
   std::string low_list = text::lower(list);
   if (text::contains(low_list, "and")) {
-    const bool ascii = std::all_of(list.begin(), list.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     for (size_t i = 0; i < countries.size(); ++i) {
       if (ascii && low_list.find(AND_COUNTRIES[i]) == std::string::npos) continue;
       auto m = countries[i].search(list);
@@ -166,12 +171,14 @@ std::pair<bool, std::vector<std::string>> parse_cross(std::string_view val) {
   std::vector<std::string> juris;
   for (auto piece : cut.split(list)) {
     piece = text::strip_chars(text::replace_all(piece, std::string(1, kShield), "and"), kDotWs);
-    piece = text::trim(lead_phrase.sub("", piece, 1));
+    if (may_hold(text::lower(piece), {"involv", "includ", "concern", "cover", "relat"}))
+      piece = lead_phrase.sub("", piece, 1);
+    piece = text::trim(piece);
     if (piece.empty()) continue;
     const std::string pl = text::lower(piece);
     if (std::find(JURIS_SKIP.begin(), JURIS_SKIP.end(), pl) != JURIS_SKIP.end()) continue;
     if (one_of(pl, {"no", "yes", "nie", "tak"})) continue;
-    if (not_a_place.test(piece)) continue;
+    if (may_hold(pl, {"jurisdiction", "worldwide", "countries", "includ"}) && not_a_place.test(piece)) continue;
     juris.push_back(piece);
   }
   if (juris.empty()) {

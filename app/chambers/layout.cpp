@@ -213,8 +213,23 @@ std::optional<std::string> recover_code(std::string_view text, const LabelMap& k
 
 std::vector<FieldEntry> walk_simple_fields(Node body) { return walk_simple_fields(TableIndex(body)); }
 
+namespace {
+// Whether `text` may be a code that lost its number ("E Lead lawyer"): past white space, a
+// capital A to E, then white space. False only where recover_code finds nothing.
+bool may_lack_number(std::string_view text) {
+  auto ascii_space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  size_t i = 0;
+  while (i < text.size() && ascii_space(text[i])) ++i;
+  if (text.size() - i < 3) return false;
+  if (static_cast<unsigned char>(text[i]) >= 0x80) return true;  // other white space: recover_code decides
+  if (text[i] < 'A' || text[i] > 'E') return false;
+  const auto second = static_cast<unsigned char>(text[i + 1]);
+  return second >= 0x80 || ascii_space(static_cast<char>(second));
+}
+}  // namespace
+
 std::vector<FieldEntry> walk_simple_fields(const TableIndex& index) {
-  const LabelMap known = learn_field_codes(index);
+  std::optional<LabelMap> known;  // learnt at the first row that may need it; most forms have none
   std::vector<FieldEntry> out;
   Section section = Section::Pub;
   for (const auto& tbl : index.tables) {
@@ -225,7 +240,10 @@ std::vector<FieldEntry> walk_simple_fields(const TableIndex& index) {
       const std::string& t = texts[i];
       if (const auto& h = tbl.heading[i]) section = h->section;
       auto code = field_code(t);
-      if (!code) code = recover_code(t, known);
+      if (!code && may_lack_number(t)) {
+        if (!known) known = learn_field_codes(index);
+        code = recover_code(t, *known);
+      }
       if (!code || is_special(*code)) {
         ++i;
         continue;

@@ -457,25 +457,26 @@ void parse_in_place(pugi::xml_document& doc, std::string& buffer) {
 
 namespace {
 
-void check_name_form(const char* name) {
-  if (!*name || *name == ':') throw XmlError(XmlErrorKind::Parse, "XML parse error: invalid name");
-  while (name[1]) ++name;
-  if (*name == ':') throw XmlError(XmlErrorKind::Parse, "XML parse error: invalid name");
+// `n` or the first element among its next siblings.
+pugi::xml_node element_from(pugi::xml_node n) {
+  while (n && n.type() != pugi::node_element) n = n.next_sibling();
+  return n;
 }
 
 // When the root alone declares namespaces (as Word and our own writer do), its bindings
-// hold for the whole part: one walk with no scopes to keep. When each prefix is also the
-// one its names take here, no name changes, and the walk only checks names and depth.
+// hold for the whole part: one walk with no scopes to keep. Only names under a prefix
+// bound to a namespace whose names take another alias are renamed (a Word part has a
+// handful, for namespaces this program does not know); the rest are only checked.
 void resolve_root_declared(pugi::xml_node root, Resolver& res_ns) {
   std::string renamed;
-  bool renames = false;
+  std::vector<std::string> moved;  // prefixes whose names are renamed; "" for the default namespace
   for (pugi::xml_attribute a = root.first_attribute(); a;) {
     pugi::xml_attribute next = a.next_attribute();
     const char* an = a.name();
     if (an[0] == 'x' && std::strncmp(an, "xmlns", 5) == 0 && (an[5] == '\0' || an[5] == ':')) {
       check_name(an, true, renamed);
       std::string prefix = an[5] ? std::string(an + 6) : std::string();
-      if (*a.value() && (prefix.empty() || uri_of(prefix) != a.value())) renames = true;
+      if (*a.value() && (prefix.empty() || uri_of(prefix) != a.value())) moved.push_back(prefix);
       res_ns.bindings.push_back({std::move(prefix), a.value()});
       root.remove_attribute(a);
     }
@@ -483,16 +484,26 @@ void resolve_root_declared(pugi::xml_node root, Resolver& res_ns) {
   }
   ++res_ns.generation;
   auto resolve = [&](auto item, bool is_attr) {
-    if (!renames) check_name_form(item.name());
-    else if (res_ns.rename(item.name(), is_attr, renamed)) item.set_name(renamed.c_str());
+    const char* name = item.name();
+    const char* colon = nullptr;
+    const char* end = name;
+    for (; *end; ++end)
+      if (*end == ':' && !colon) colon = end;
+    // An empty prefix or local part would resolve differently once written: not XML.
+    if (end == name || *name == ':' || end[-1] == ':') throw XmlError(XmlErrorKind::Parse, "XML parse error: invalid name");
+    if (moved.empty() || (!colon && is_attr)) return;  // unprefixed attributes have no namespace
+    const std::string_view prefix = colon ? std::string_view(name, static_cast<size_t>(colon - name)) : std::string_view();
+    for (const auto& p : moved)
+      if (p == prefix) {
+        if (res_ns.rename(name, is_attr, renamed)) item.set_name(renamed.c_str());
+        return;
+      }
   };
   size_t depth = 1;
   for (pugi::xml_node n = root;;) {
     resolve(n, false);
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) resolve(a, true);
-    pugi::xml_node child = n.first_child();
-    while (child && child.type() != pugi::node_element) child = child.next_sibling();
-    if (child) {
+    if (pugi::xml_node child = element_from(n.first_child())) {
       if (++depth > static_cast<size_t>(kMaxDepth))
         throw XmlError(XmlErrorKind::TooDeep, "XML nesting deeper than " + std::to_string(kMaxDepth) + " levels");
       n = child;
@@ -500,9 +511,7 @@ void resolve_root_declared(pugi::xml_node root, Resolver& res_ns) {
     }
     for (;;) {
       if (n == root) return;
-      pugi::xml_node sib = n.next_sibling();
-      while (sib && sib.type() != pugi::node_element) sib = sib.next_sibling();
-      if (sib) {
+      if (pugi::xml_node sib = element_from(n.next_sibling())) {
         n = sib;
         break;
       }
@@ -555,9 +564,7 @@ void resolve_names(pugi::xml_document& doc, bool utf8, bool declares_past_root) 
     }
 
     // next element in document order
-    pugi::xml_node child = n.first_child();
-    while (child && child.type() != pugi::node_element) child = child.next_sibling();
-    if (child) {
+    if (pugi::xml_node child = element_from(n.first_child())) {
       n = child;
       continue;
     }
@@ -571,9 +578,7 @@ void resolve_names(pugi::xml_document& doc, bool utf8, bool declares_past_root) 
         n = pugi::xml_node();
         break;
       }
-      pugi::xml_node sib = n.next_sibling();
-      while (sib && sib.type() != pugi::node_element) sib = sib.next_sibling();
-      if (sib) {
+      if (pugi::xml_node sib = element_from(n.next_sibling())) {
         n = sib;
         break;
       }

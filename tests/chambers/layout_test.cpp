@@ -109,6 +109,9 @@ TEST(ChambersLayout, WalkRepairsCodesFromTheSameDocument) {
   // The first code learned with that letter wins.
   EXPECT_EQ(walk(table({{"E3 Lead lawyer"}, {"a"}, {"E5 Lead lawyer"}, {"b"}, {"E  Lead lawyer"}, {"c"}})),
             (Strings{"E3[a]pub", "E5[b]pub", "E3[c]pub"}));
+  // White space beyond ASCII around the letter, as a re-saved form may have.
+  EXPECT_EQ(walk(table({{"E5 Lead lawyer"}, {"a"}, {"\u00a0E\u00a0Lead lawyer"}, {"b"}})),
+            (Strings{"E5[a]pub", "E5[b]pub"}));
   // A bare-letter row below a heading is that heading's answer.
   EXPECT_EQ(walk(table({{"E5 Lead lawyer"}, {"E Lead lawyer"}})), (Strings{"E5[E Lead lawyer]pub"}));
   LabelMap none;
