@@ -27,18 +27,22 @@ inline bool is(Node n, const char* qname) { return n && std::strcmp(n.name(), qn
 // returns false to skip an element's subtree. Iterative: no stack depth to run out of.
 template <typename F>
 void walk_pruned(Node n, F&& f) {
-  if (!n) return;
-  Node cur = n;
-  while (cur) {
-    bool enter = cur.type() == pugi::node_element ? f(cur) : false;
-    Node c = enter ? cur.first_child() : Node();
-    if (c) {
-      cur = c;
-      continue;
+  for (Node cur = n; cur;) {
+    if (cur.type() == pugi::node_element && f(cur)) {
+      if (Node c = cur.first_child()) {
+        cur = c;
+        continue;
+      }
     }
-    while (cur != n && !cur.next_sibling()) cur = cur.parent();
-    if (cur == n) break;
-    cur = cur.next_sibling();
+    // Up to the nearest ancestor (or itself) with a next sibling, never past `n`.
+    for (;;) {
+      if (cur == n) return;
+      if (Node s = cur.next_sibling()) {
+        cur = s;
+        break;
+      }
+      cur = cur.parent();
+    }
   }
 }
 

@@ -25,13 +25,16 @@ std::string own_text(Node n) {
 void render_plain(Node n, std::string& out) {
   walk_pruned(n, [&](Node e) {
     const char* name = e.name();
-    if (std::strcmp(name, "w:rPr") == 0 || std::strcmp(name, "w:pPr") == 0) return false;
-    if (std::strcmp(name, "w:t") == 0) {
+    // Every element this looks for is a "w:" one: the rest of the name tells them apart.
+    if (name[0] != 'w' || name[1] != ':') return true;
+    const std::string_view local(name + 2);
+    if (local == "rPr" || local == "pPr") return false;
+    if (local == "t") {
       out += own_text(e);
       return false;
     }
-    if (std::strcmp(name, "w:br") == 0 || std::strcmp(name, "w:cr") == 0) out += "\n";
-    else if (std::strcmp(name, "w:tab") == 0) out += "\t";
+    if (local == "br" || local == "cr") out += "\n";
+    else if (local == "tab") out += "\t";
     return true;
   });
 }
