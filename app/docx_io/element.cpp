@@ -102,15 +102,22 @@ std::vector<Node> find_sdts_by_tag(Node n, std::string_view tag) {
 
 SdtIndex::SdtIndex(Node root) : root_(root) {
   if (!root) return;
-  // Depth first, noting where each control's subtree ends among the controls.
+  // Depth first, noting where each control's subtree ends among the controls. Properties
+  // and text hold no controls: the walk does not go into them.
+  auto holds_none = [](const char* name) {
+    if (name[0] != 'w' || name[1] != ':') return false;
+    const std::string_view local(name + 2);
+    return local == "t" || local == "rPr" || local == "pPr" || local == "sdtPr";
+  };
   std::vector<size_t> open;
   for (Node n = root; n;) {
-    if (std::strcmp(n.name(), "w:sdt") == 0) {  // text nodes have no name
+    const char* name = n.name();  // text nodes have none
+    if (std::strcmp(name, "w:sdt") == 0) {
       pugi::xml_attribute v = tag_value(n);
       open.push_back(controls_.size());
       controls_.push_back({n, v ? v.value() : nullptr, 0});
     }
-    if (Node c = n.first_child()) {
+    if (Node c = holds_none(name) ? Node() : n.first_child()) {
       n = c;
       continue;
     }
