@@ -459,7 +459,8 @@ namespace {
 
 // `n` or the first element among its next siblings.
 pugi::xml_node element_from(pugi::xml_node n) {
-  while (n && n.type() != pugi::node_element) n = n.next_sibling();
+  for (pugi::xml_node_type t; (t = n.type()) != pugi::node_element; n = n.next_sibling())
+    if (t == pugi::node_null) break;  // a null node's type, asked of the library like any other
   return n;
 }
 
@@ -485,13 +486,12 @@ void resolve_root_declared(pugi::xml_node root, Resolver& res_ns) {
   ++res_ns.generation;
   auto resolve = [&](auto item, bool is_attr) {
     const char* name = item.name();
-    const char* colon = nullptr;
-    const char* end = name;
-    for (; *end; ++end)
-      if (*end == ':' && !colon) colon = end;
+    const size_t len = std::strlen(name);
     // An empty prefix or local part would resolve differently once written: not XML.
-    if (end == name || *name == ':' || end[-1] == ':') throw XmlError(XmlErrorKind::Parse, "XML parse error: invalid name");
-    if (moved.empty() || (!colon && is_attr)) return;  // unprefixed attributes have no namespace
+    if (len == 0 || name[0] == ':' || name[len - 1] == ':') throw XmlError(XmlErrorKind::Parse, "XML parse error: invalid name");
+    if (moved.empty()) return;
+    const auto* colon = static_cast<const char*>(std::memchr(name, ':', len));
+    if (!colon && is_attr) return;  // unprefixed attributes have no namespace
     const std::string_view prefix = colon ? std::string_view(name, static_cast<size_t>(colon - name)) : std::string_view();
     for (const auto& p : moved)
       if (p == prefix) {
