@@ -9,7 +9,6 @@
 #include "docx_io/text.h"
 #include "util/text.h"
 
-#include <cstring>
 #include <functional>
 
 namespace qv::legal500 {
@@ -41,7 +40,7 @@ std::string val_any(const Scope& scope, const std::vector<std::string>& tags) {
 
 Node first_row(Node item) {
   if (docx_io::is(item, "w:tr")) return item;
-  return item.find_node([](Node n) { return std::strcmp(n.name(), "w:tr") == 0; });
+  return item.find_node([](Node n) { return docx_io::is(n, "w:tr"); });
 }
 
 std::vector<std::string> row_values(Node row) {

@@ -217,7 +217,6 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& matter_fiel
   return f;
 }
 
-
 std::string get_textbox(Node p) {
   if (!p) return "";
   // The first box that holds text: after a round trip through another program an empty

@@ -486,13 +486,12 @@ void resolve_root_declared(pugi::xml_node root, Resolver& res_ns) {
   ++res_ns.generation;
   auto resolve = [&](auto item, bool is_attr) {
     const char* name = item.name();
-    const size_t len = std::strlen(name);
-    // An empty prefix or local part would resolve differently once written: not XML.
-    if (len == 0 || name[0] == ':' || name[len - 1] == ':') throw XmlError(XmlErrorKind::Parse, "XML parse error: invalid name");
+    check_name(name, true, renamed);
     if (moved.empty()) return;
-    const auto* colon = static_cast<const char*>(std::memchr(name, ':', len));
-    if (!colon && is_attr) return;  // unprefixed attributes have no namespace
-    const std::string_view prefix = colon ? std::string_view(name, static_cast<size_t>(colon - name)) : std::string_view();
+    const std::string_view n(name);
+    const size_t colon = n.find(':');
+    if (colon == std::string_view::npos && is_attr) return;  // unprefixed attributes have no namespace
+    const std::string_view prefix = n.substr(0, colon == std::string_view::npos ? 0 : colon);
     for (const auto& p : moved)
       if (p == prefix) {
         if (res_ns.rename(name, is_attr, renamed)) item.set_name(renamed.c_str());
