@@ -140,8 +140,7 @@ const zip::Stored* Document::stored_part(const std::string& name) const {
     try {
       std::vector<std::string> one = {name};
       auto got = reader_->read_stored(&one);
-      // A damaged picture must not travel into an output: it is then read (and refused) by `part`.
-      if (!got.empty() && zip::intact(got[0].second)) it = stored_.emplace(name, std::move(got[0].second)).first;
+      if (!got.empty()) it = stored_.emplace(name, std::move(got[0].second)).first;
     } catch (const zip::ZipError& e) {
       // read as plain bytes instead, or found missing, by `part`
       if (e.kind() == zip::ZipErrorKind::Changed) changed_ = true;

@@ -80,7 +80,8 @@ class Document {
   // relative to it.
   std::string main_dir() const;
   // A part's Deflate stream as the package stores it (nullptr when it is stored
-  // otherwise or not there). Copying it to another package costs no compression.
+  // otherwise or not there). Copying it to another package costs no compression. It is not
+  // checked here (zip::intact does): most pictures of a long source never reach a shorter target.
   const zip::Stored* stored_part(const std::string& name) const;
   // Replaces (or adds, at the end) a part. Parts change only through the Document, so a
   // part that was never replaced is saved as the bytes the package stored.

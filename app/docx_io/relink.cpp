@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace qv::docx_io {
 
@@ -97,8 +98,11 @@ void Document::relink_stashed_links() {
   if (styled) ensure_hyperlink_style(*this);
 }
 
+// A picture whose stored stream does not inflate to its size and CRC does not travel: the
+// element keeps no reference, and the check that reads the output back names it as missing.
 void Document::relink_stashed_images() {
   bool vml = false;
+  std::map<const std::string*, bool> intact;  // a picture shown twice is checked once
   walk_pruned(root, [&](Node e) {
     pugi::xml_attribute mark = e.attribute(QV_IMG);
     if (!mark) return true;
@@ -107,6 +111,11 @@ void Document::relink_stashed_images() {
     auto it = settings().img_stash.find(key);
     if (it == settings().img_stash.end()) return true;
     const StashedImage& img = it->second;
+    if (img.stored) {
+      auto [known, fresh] = intact.try_emplace(img.stored->bytes.get());
+      if (fresh) known->second = zip::intact(*img.stored);
+      if (!known->second) return true;
+    }
     std::string id = img.stored ? add_image(*img.stored, img.ext) : add_image(img.data, img.ext);
     std::string_view name = e.name();
     bool imagedata = name.substr(name.find(':') + 1) == "imagedata";

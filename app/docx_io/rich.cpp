@@ -336,7 +336,8 @@ void stash_images(Node p, const Rels& rels) {
       continue;
     }
     std::string part = part_name(src->main_dir(), target);
-    // A deflated picture travels as its package stored it: never inflated or compressed again.
+    // A deflated picture travels as its package stored it, never compressed again; it is
+    // checked only if a save writes it.
     const zip::Stored* stored = part.empty() ? nullptr : src->stored_part(part);
     const std::string* bytes = stored || part.empty() ? nullptr : src->part(part);
     if (!stored && !bytes) continue;

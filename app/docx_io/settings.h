@@ -32,7 +32,7 @@ class Document;
 using ColorMap = std::map<std::string, std::string>;
 
 // A captured picture: its bytes (or, when set, `stored`: the Deflate stream its package
-// stored, copied as it is) and its lower-case extension without the dot.
+// stored, copied as it is once a save has checked it) and its lower-case extension without the dot.
 struct StashedImage {
   std::string data;
   std::string ext;

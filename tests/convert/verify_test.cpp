@@ -10,6 +10,7 @@
 #include "docx_io/text.h"
 #include "legal500/grammar.h"
 #include "support/support.h"
+#include "util/fs.h"
 #include "xlsx_io/xlsx_io.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,34 @@ TEST(Verify, ChambersMattersPastTheBlocksAndALostBlock) {
   }
   auto warn = verification_warnings(verify_output(broken, TargetForm::Chambers, expected_of(out, TargetForm::Chambers)));
   EXPECT_TRUE(has(warn, "Publishable matter 2 (Refinancing of Vistula Energy): the matter did not arrive")) << lines(warn);
+}
+
+// A source picture whose stored bytes no longer inflate to their CRC is not copied into the
+// output: its drawing keeps no reference, and the check names the picture as not arrived.
+TEST(Verify, DamagedSourcePictureIsReportedNotCopied) {
+  const std::string dir = test::temp_dir();
+  std::string bytes = fs::read_file(sample("chambers_filled.docx"));
+  const std::string name = "word/media/image1.png";
+  const size_t at = bytes.find(name);  // the local header comes first
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(bytes.compare(at - 30, 4, "PK\3\4"), 0);
+  const size_t extra = static_cast<unsigned char>(bytes[at - 2]) | static_cast<unsigned char>(bytes[at - 1]) << 8;
+  bytes[at + name.size() + extra + 40] ^= 0x55;
+  const std::string src = dir + "/damaged.docx";
+  std::ofstream(src, std::ios::binary) << bytes;
+
+  for (const char* target : {"chambers_blank.docx", "legal500_blank.docx"}) {
+    SCOPED_TRACE(target);
+    const std::string out = dir + "/out_" + target;
+    auto rep = convert::convert(src, sample(target), out);
+    ASSERT_EQ(rep.verification.missing.size(), 1u) << lines(rep.warnings);
+    EXPECT_EQ(rep.verification.missing[0].field, "picture") << lines(rep.warnings);
+    docx_io::Document doc(out);
+    for (const auto& part : doc.part_names()) EXPECT_EQ(part.rfind("word/media/", 0), std::string::npos) << part;
+    for (auto e : docx_io::iter_all(doc.root))
+      for (const char* a : {"r:id", "r:embed"})
+        if (auto attr = e.attribute(a)) EXPECT_TRUE(doc.rels.count(attr.value())) << a << "=" << attr.value();
+  }
 }
 
 TEST(Verify, SabotagedRefereeSheetIsReported) {
