@@ -29,7 +29,11 @@ const std::vector<std::pair<std::string, std::string>> COVERAGE_LABELS = {
     {"D9", "Other information (press coverage)"},
 };
 
-bool is_special(std::string_view code) { return std::find(SPECIAL.begin(), SPECIAL.end(), code) != SPECIAL.end(); }
+bool is_special(std::string_view code) {
+  // SPECIAL, without a search: every row with a code asks
+  return code.size() == 2 && ((code[1] == '0' && (code[0] == 'D' || code[0] == 'E')) ||
+                              (code[0] == 'A' && code[1] == '4') || (code[0] == 'B' && (code[1] == '8' || code[1] == '9')));
+}
 
 bool is_matter_code(std::string_view code) {
   return code.size() == 2 && (code[0] == 'D' || code[0] == 'E') && code[1] >= '1' && code[1] <= '9';
@@ -105,26 +109,29 @@ std::optional<MatterHeading> matter_heading(std::string_view text) {
 
 std::string label_key(std::string_view label) {
   static const Regex non_alnum(R"([^a-z0-9]+)");
-  std::string first(label.substr(0, std::min(label.find('\n'), label.size())));
-  if (std::all_of(first.begin(), first.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    // ASCII only: lower-case, runs of anything but a-z and 0-9 to one space, by hand.
-    std::string key;
-    bool gap = false;
-    for (char c : first) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-        if (gap && !key.empty()) key += ' ';
-        gap = false;
-        key += c;
-      } else {
-        gap = true;
-      }
+  const std::string_view first = label.substr(0, std::min(label.find('\n'), label.size()));
+  // Lower-case, runs of anything but a-z and 0-9 to one space, by hand while the text is
+  // ASCII. The key keeps 40 characters, so the rest of a long label is never read; a
+  // character beyond ASCII before then may lower-case to ASCII letters: the pattern decides.
+  char key[41];
+  size_t n = 0;
+  bool gap = false;
+  for (char c : first) {
+    if (n >= 40) break;
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      std::string whole = text::strip_chars(non_alnum.sub(" ", text::lower(first)), " ");
+      return whole.substr(0, std::min<size_t>(whole.size(), 40));  // only ASCII is left: bytes are characters
     }
-    return key.substr(0, std::min<size_t>(key.size(), 40));
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      if (gap && n > 0) key[n++] = ' ';
+      gap = false;
+      key[n++] = c;
+    } else {
+      gap = true;
+    }
   }
-  std::string key = text::strip_chars(non_alnum.sub(" ", text::lower(first)), " ");
-  // Only ASCII is left, so bytes are characters.
-  return key.substr(0, std::min<size_t>(key.size(), 40));
+  return std::string(key, std::min<size_t>(n, 40));
 }
 
 Node find_table(const TableIndex& index, const std::vector<std::string>& needles) {

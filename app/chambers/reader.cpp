@@ -12,10 +12,7 @@ namespace qv::chambers {
 
 namespace {
 
-Node first_cell(Node row) {
-  auto cells = docx_io::row_cells(row);
-  return cells.empty() ? Node() : cells[0];
-}
+Node first_cell(Node row) { return row.child("w:tc"); }
 
 model::Rich nonempty(model::RichText r) {
   if (r.empty()) return std::nullopt;

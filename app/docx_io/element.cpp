@@ -14,6 +14,15 @@ void walk(Node n, F&& f) {
     return true;
   });
 }
+
+// Text and property elements: no table or content control lies inside them, and in a
+// formatted document they are most of the tree.
+bool holds_no_blocks(const char* name) {
+  if (name[0] != 'w' || name[1] != ':') return false;
+  const std::string_view local(name + 2);
+  return local == "t" || local == "rPr" || local == "pPr" || local == "sdtPr" || local == "tblPr" ||
+         local == "trPr" || local == "tcPr" || local == "tblGrid";
+}
 }  // namespace
 
 std::string text_of(Node n) {
@@ -54,7 +63,15 @@ std::vector<Node> children(Node n, const char* qname) {
   return out;
 }
 
-std::vector<Node> iter_tables(Node n) { return iter(n, "w:tbl"); }
+std::vector<Node> iter_tables(Node n) {
+  std::vector<Node> out;
+  walk_pruned(n, [&](Node e) {
+    const char* name = e.name();
+    if (std::strcmp(name, "w:tbl") == 0) out.push_back(e);
+    return !holds_no_blocks(name);
+  });
+  return out;
+}
 std::vector<Node> table_rows(Node tbl) { return children(tbl, "w:tr"); }
 std::vector<Node> row_cells(Node tr) { return children(tr, "w:tc"); }
 
@@ -102,13 +119,7 @@ std::vector<Node> find_sdts_by_tag(Node n, std::string_view tag) {
 
 SdtIndex::SdtIndex(Node root) : root_(root) {
   if (!root) return;
-  // Depth first, noting where each control's subtree ends among the controls. Properties
-  // and text hold no controls: the walk does not go into them.
-  auto holds_none = [](const char* name) {
-    if (name[0] != 'w' || name[1] != ':') return false;
-    const std::string_view local(name + 2);
-    return local == "t" || local == "rPr" || local == "pPr" || local == "sdtPr";
-  };
+  // Depth first, noting where each control's subtree ends among the controls.
   std::vector<size_t> open;
   for (Node n = root; n;) {
     const char* name = n.name();  // text nodes have none
@@ -117,7 +128,7 @@ SdtIndex::SdtIndex(Node root) : root_(root) {
       open.push_back(controls_.size());
       controls_.push_back({n, v ? v.value() : nullptr, 0});
     }
-    if (Node c = holds_none(name) ? Node() : n.first_child()) {
+    if (Node c = holds_no_blocks(name) ? Node() : n.first_child()) {
       n = c;
       continue;
     }

@@ -75,6 +75,12 @@ TEST(ChambersLayout, LabelKey) {
   EXPECT_EQ(label_key("Détails — client"), "d tails client");
   EXPECT_EQ(label_key(std::string(60, 'x')), std::string(40, 'x'));
   EXPECT_EQ(label_key(" .; "), "");
+  // The key is cut at 40 characters whatever follows; a sign that lower-cases to an ASCII
+  // letter counts as that letter until then (KELVIN SIGN to "k").
+  const std::string long_label = "Name of the firm as it should appear in the guide é";
+  EXPECT_EQ(label_key(long_label), "name of the firm as it should appear in ");
+  EXPECT_EQ(label_key("Wor\u212A done; " + std::string(30, 'y') + " \u212A"), "work done " + std::string(30, 'y'));
+  EXPECT_EQ(label_key("ab" + std::string(39, ' ') + "cd \u212A"), "ab cd k");
 }
 
 TEST(ChambersLayout, WalkPairsHeadingsWithAnswers) {
