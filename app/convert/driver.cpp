@@ -158,18 +158,18 @@ void keep_placed(Model& m, const std::optional<chambers::MatterRoom>& room) {
   if (m.matters_confidential.size() > room->confidential) m.matters_confidential.resize(room->confidential);
 }
 
-// Saves the filled target, then reads it back. What the check expects is taken from the
-// model first; the model, the target's tree and the carried pictures then go, so that
-// only the tree read back grows while the check runs.
+// Saves the filled target, then reads it back. The target's tree and the carried pictures
+// go before what the check expects is taken from the model, and the model goes before the
+// check, so that the largest of them never meet: a long form's answers are megabytes.
 void save_and_check(ReportRecord& rec, Model& m, const std::optional<chambers::MatterRoom>& room,
                     std::unique_ptr<Document> tgt, const std::string& output_path, TargetForm form, bool whole) {
   keep_placed(m, room);
-  Answers expected = answers(m, form);
-  m = Model{};
   docx_io::set_min_cell_margins(tgt->body);
   tgt->save(output_path);
   tgt.reset();
   docx_io::settings().img_stash.clear();
+  Answers expected = answers(m, form);
+  m = Model{};
   add_verification(rec, verify_output(output_path, form, expected, whole));
 }
 
