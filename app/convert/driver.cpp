@@ -17,6 +17,7 @@
 #include "legal500_old/legal500_old.h"
 #include "mapping/mapping.h"
 #include "util/text.h"
+#include "util/zip.h"
 #include "xlsx_io/xlsx_io.h"
 
 #include <algorithm>
@@ -141,6 +142,14 @@ bool counts_as_info(const std::string& other_info) {
 
 }  // namespace
 
+namespace {
+ConvertError source_changed() {
+  return ConvertError(
+      "The SOURCE file was changed, moved or deleted while it was being read. Wait until it is saved and closed, "
+      "then convert again.");
+}
+}  // namespace
+
 std::optional<chambers::MatterRoom> write_target(Document& doc, const std::string& fmt, const Model& m,
                                                  std::vector<std::string>& report) {
   if (fmt != "legal500") return chambers::write(doc, m, report);
@@ -165,7 +174,13 @@ void save_and_check(ReportRecord& rec, Model& m, const std::optional<chambers::M
                     std::unique_ptr<Document> tgt, const std::string& output_path, TargetForm form, bool whole) {
   keep_placed(m, room);
   docx_io::set_min_cell_margins(tgt->body);
-  tgt->save(output_path);
+  try {
+    tgt->save(output_path);
+  } catch (const zip::ZipError& e) {
+    // Carried pictures are read from the source as the save writes them.
+    if (e.kind() == zip::ZipErrorKind::Changed) throw source_changed();
+    throw;
+  }
   tgt.reset();
   docx_io::settings().img_stash.clear();
   Answers expected = answers(m, form);
@@ -263,10 +278,7 @@ ReportRecord convert(const std::string& source_path, const std::string& target_p
   if (auto note = stripped_fields_note()) hook_notes.push_back(*note);
   // Everything came from the file as it was opened; a file that changed since is not
   // what the user will look at, so nothing is written from it.
-  if (src->changed())
-    throw ConvertError(
-        "The SOURCE file was changed, moved or deleted while it was being read. Wait until it is saved and closed, "
-        "then convert again.");
+  if (src->changed()) throw source_changed();
   // Everything the write needs from the source is in the model, the picture stash and the
   // colour map now: let its tree go before the target grows.
   docx_io::ColorMap source_colours = docx_io::build_color_map(*src);

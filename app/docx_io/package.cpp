@@ -138,9 +138,9 @@ const zip::Stored* Document::stored_part(const std::string& name) const {
   auto it = stored_.find(name);
   if (it == stored_.end() && main_only_ && !on_demand_.count(name)) {
     try {
-      std::vector<std::string> one = {name};
-      auto got = reader_->read_stored(&one);
-      if (!got.empty()) it = stored_.emplace(name, std::move(got[0].second)).first;
+      // Left in the file until a save writes it: most pictures of a long source never reach a
+      // shorter target, and those that do are read one at a time.
+      if (auto waiting = reader_->waiting(name)) it = stored_.emplace(name, std::move(*waiting)).first;
     } catch (const zip::ZipError& e) {
       // read as plain bytes instead, or found missing, by `part`
       if (e.kind() == zip::ZipErrorKind::Changed) changed_ = true;

@@ -69,7 +69,8 @@ class Document {
   void write_main_part(const std::function<void(std::string_view)>& sink) const;
   // Relinks carried-in links and pictures, then writes the package through a temporary
   // file beside it and one rename (fs::atomic_replace). On failure no temporary file remains and an existing output is
-  // untouched; throws SaveError.
+  // untouched; throws SaveError, or zip::ZipError (Changed) when the file a carried picture
+  // is read from is no longer the version it was captured from.
   void save(const std::string& out_path);
   // A part's bytes, or nullptr when there is no such part (or it cannot be read).
   const std::string* part(const std::string& name) const;
@@ -81,7 +82,8 @@ class Document {
   std::string main_dir() const;
   // A part's Deflate stream as the package stores it (nullptr when it is stored
   // otherwise or not there). Copying it to another package costs no compression. It is not
-  // checked here (zip::intact does): most pictures of a long source never reach a shorter target.
+  // checked here (zip::intact does), and a package opened MainOnly leaves it in the file
+  // (zip::Reader::waiting).
   const zip::Stored* stored_part(const std::string& name) const;
   // Replaces (or adds, at the end) a part. Parts change only through the Document, so a
   // part that was never replaced is saved as the bytes the package stored.

@@ -100,9 +100,11 @@ void Document::relink_stashed_links() {
 
 // A picture whose stored stream does not inflate to its size and CRC does not travel: the
 // element keeps no reference, and the check that reads the output back names it as missing.
+// A source file changed since it was read stops the save (zip::ZipError, Changed).
 void Document::relink_stashed_images() {
   bool vml = false;
-  std::map<const std::string*, bool> intact;  // a picture shown twice is checked once
+  // A picture shown twice is checked once: by its bytes, or by where they wait.
+  std::map<std::pair<const void*, std::string>, bool> intact;
   walk_pruned(root, [&](Node e) {
     pugi::xml_attribute mark = e.attribute(QV_IMG);
     if (!mark) return true;
@@ -112,7 +114,9 @@ void Document::relink_stashed_images() {
     if (it == settings().img_stash.end()) return true;
     const StashedImage& img = it->second;
     if (img.stored) {
-      auto [known, fresh] = intact.try_emplace(img.stored->bytes.get());
+      const zip::Stored& st = *img.stored;
+      auto [known, fresh] = intact.try_emplace(st.bytes ? std::pair<const void*, std::string>{st.bytes.get(), {}}
+                                                        : std::pair<const void*, std::string>{st.origin.get(), st.entry});
       if (fresh) known->second = zip::intact(*img.stored);
       if (!known->second) return true;
     }

@@ -57,6 +57,8 @@ void write_package(const std::string& out_path, const std::vector<const zip::Ent
   try {
     fs::atomic_replace(out_path, [&](const std::string& tmp) { zip::write_all(tmp, entries); });
   } catch (const zip::ZipError& e) {
+    // A carried stream read from its own file, which changed: not the output's failure.
+    if (e.kind() == zip::ZipErrorKind::Changed) throw;
     int err = e.sys_errno();
     throw SaveError(e.what(), fs::is_permission_errno(err), err);
   } catch (const fs::FsError& e) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <unordered_map>
 
 #ifdef _WIN32
@@ -96,7 +97,7 @@ struct Reader::State {
   Identity opened;
 };
 
-Reader::Reader(const std::string& path, const Limits& limits) : s_(std::make_unique<State>()) {
+Reader::Reader(const std::string& path, const Limits& limits) : s_(std::make_shared<State>()) {
   s_->path = path;
   s_->limits = limits;
 #ifdef _WIN32
@@ -252,6 +253,37 @@ std::vector<Entry> read_some(const std::string& path, const std::vector<std::str
   return out;
 }
 
+namespace {
+
+// The entry's size, CRC and stream size when it is Deflate-compressed and not encrypted.
+std::optional<zip_stat_t> deflate_stat(::zip_t* z, zip_uint64_t i, const std::string& path) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(z, i, 0, &st) != 0) throw ZipError(ZipErrorKind::Damaged, path + ": " + archive_error(z));
+  const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+  if ((st.valid & need) != need || st.comp_method != ZIP_CM_DEFLATE) return std::nullopt;
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return std::nullopt;
+  return st;
+}
+
+std::shared_ptr<std::string> read_compressed(::zip_t* z, zip_uint64_t i, const zip_stat_t& st,
+                                             const std::string& path, const std::string& name) {
+  File f(zip_fopen_index(z, i, ZIP_FL_COMPRESSED));
+  if (!f) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": " + archive_error(z));
+  auto bytes = std::make_shared<std::string>(static_cast<size_t>(st.comp_size), '\0');
+  uint64_t got = 0;
+  while (got < st.comp_size) {
+    zip_int64_t r = zip_fread(f.get(), bytes->data() + got, st.comp_size - got);
+    if (r < 0) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": " + zip_file_strerror(f.get()));
+    if (r == 0) break;
+    got += static_cast<uint64_t>(r);
+  }
+  if (got != st.comp_size) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": truncated entry");
+  return bytes;
+}
+
+}  // namespace
+
 std::vector<std::pair<std::string, Stored>> Reader::read_stored(const std::vector<std::string>* names) {
   const std::string& path = s_->path;
   const Limits& limits = s_->limits;
@@ -261,28 +293,14 @@ std::vector<std::pair<std::string, Stored>> Reader::read_stored(const std::vecto
   for (zip_uint64_t i = 0; i < s_->names.size(); ++i) {
     const std::string& name = s_->names[i];
     if (names && std::find(names->begin(), names->end(), name) == names->end()) continue;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(z, i, 0, &st) != 0) throw ZipError(ZipErrorKind::Damaged, path + ": " + archive_error(z));
-    const zip_uint64_t need = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-    if ((st.valid & need) != need || st.comp_method != ZIP_CM_DEFLATE) continue;
-    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) continue;
-    if (st.size > limits.max_entry_size || st.comp_size > limits.max_entry_size ||
-        total + st.comp_size > limits.max_total_size)
+    auto st = deflate_stat(z, i, path);
+    if (!st) continue;
+    if (st->size > limits.max_entry_size || st->comp_size > limits.max_entry_size ||
+        total + st->comp_size > limits.max_total_size)
       throw ZipError(ZipErrorKind::TooLarge, path + ": entry " + name + " is too large");
-    File f(zip_fopen_index(z, i, ZIP_FL_COMPRESSED));
-    if (!f) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": " + archive_error(z));
-    auto bytes = std::make_shared<std::string>(static_cast<size_t>(st.comp_size), '\0');
-    uint64_t got = 0;
-    while (got < st.comp_size) {
-      zip_int64_t r = zip_fread(f.get(), bytes->data() + got, st.comp_size - got);
-      if (r < 0) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": " + zip_file_strerror(f.get()));
-      if (r == 0) break;
-      got += static_cast<uint64_t>(r);
-    }
-    if (got != st.comp_size) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": truncated entry");
-    total += st.comp_size;
-    out.emplace_back(name, Stored{std::move(bytes), st.size, st.crc});
+    auto bytes = read_compressed(z, i, *st, path, name);
+    total += st->comp_size;
+    out.emplace_back(name, Stored{std::move(bytes), st->size, st->crc, st->comp_size});
   }
 #ifndef _WIN32
   struct stat now;
@@ -292,15 +310,80 @@ std::vector<std::pair<std::string, Stored>> Reader::read_stored(const std::vecto
   return out;
 }
 
+// The archive of a Reader, for its streams left in place: the reader's own while it lives,
+// else the file opened again once, if it is still the version that reader opened.
+struct Origin {
+  std::weak_ptr<Reader::State> open;
+  std::string path;
+  Limits limits;
+  Identity opened;
+  std::shared_ptr<Reader> again;
+
+  std::shared_ptr<const std::string> read(const std::string& name) {
+    std::shared_ptr<Reader::State> s = open.lock();
+    if (!s) {
+      if (!again) {
+        std::shared_ptr<Reader> r;
+        try {
+          r = std::make_shared<Reader>(path, limits);
+        } catch (const ZipError& e) {
+          throw ZipError(ZipErrorKind::Changed, std::string(e.what()) + " (the file was moved or deleted since it was read)");
+        }
+        if (!(r->s_->opened == opened))
+          throw ZipError(ZipErrorKind::Changed, path + ": the file changed since it was read");
+        again = std::move(r);
+      }
+      s = again->s_;
+    }
+    auto it = s->index.find(name);
+    auto st = it == s->index.end() ? std::nullopt : deflate_stat(s->z.get(), it->second, path);
+    if (!st) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": no longer stored as it was");
+    auto bytes = read_compressed(s->z.get(), it->second, *st, path, name);
+#ifndef _WIN32
+    struct stat now;
+    if (::fstat(s->fd, &now) != 0 || !(identity_of(now) == s->opened))
+      throw ZipError(ZipErrorKind::Changed, path + ": the file changed while it was being read");
+#else
+    if (!(identity_at(path) == s->opened))
+      throw ZipError(ZipErrorKind::Changed, path + ": the file changed while it was being read");
+#endif
+    return bytes;
+  }
+};
+
+std::optional<Stored> Reader::waiting(const std::string& name) {
+  auto it = s_->index.find(name);
+  if (it == s_->index.end()) return std::nullopt;
+  auto st = deflate_stat(s_->z.get(), it->second, s_->path);
+  if (!st) return std::nullopt;
+  if (st->size > s_->limits.max_entry_size || st->comp_size > s_->limits.max_entry_size)
+    throw ZipError(ZipErrorKind::TooLarge, s_->path + ": entry " + name + " is too large");
+  auto origin = std::make_shared<Origin>(Origin{s_, s_->path, s_->limits, s_->opened, nullptr});
+  return Stored{nullptr, st->size, st->crc, st->comp_size, std::move(origin), name};
+}
+
+std::shared_ptr<const std::string> raw(const Stored& s) {
+  if (s.bytes) return s.bytes;
+  if (!s.origin) throw ZipError(ZipErrorKind::Damaged, s.entry + ": no stored stream");
+  return s.origin->read(s.entry);
+}
+
 std::vector<std::pair<std::string, Stored>> read_stored(const std::string& path, const std::vector<std::string>* names,
                                                         const Limits& limits) {
   return Reader(path, limits).read_stored(names);
 }
 
 bool intact(const Stored& s) {
+  std::shared_ptr<const std::string> held;
+  try {
+    held = raw(s);
+  } catch (const ZipError& e) {
+    if (e.kind() == ZipErrorKind::Changed) throw;
+    return false;
+  }
   z_stream z{};
-  if (!s.bytes || inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
-  const std::string& in = *s.bytes;
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+  const std::string& in = *held;
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   z.avail_in = static_cast<uInt>(in.size());
   char buf[1 << 16];
@@ -320,10 +403,11 @@ bool intact(const Stored& s) {
 
 std::string inflate(const Stored& s, const std::string& name) {
   auto damaged = [&] { return ZipError(ZipErrorKind::Damaged, name + ": damaged compressed data"); };
+  const std::shared_ptr<const std::string> held = raw(s);
   std::string out(static_cast<size_t>(s.size), '\0');
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw damaged();
-  const std::string& in = *s.bytes;
+  const std::string& in = *held;
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   z.avail_in = static_cast<uInt>(in.size());
   z.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -402,9 +486,13 @@ struct DeflatedSource {
   const Entry* e;
   uint64_t at = 0;
   zip_error_t error;
-  const std::string& bytes() const { return e->stored ? *e->stored->bytes : e->data; }
+  // A stream left in its archive, read for as long as the archive writes it.
+  std::shared_ptr<const std::string> held;
+  std::exception_ptr failed;  // why it could not be read, rethrown once the write stops
+  const std::string& bytes() const { return held ? *held : e->stored ? *e->stored->bytes : e->data; }
   uint64_t size() const { return e->stored ? e->stored->size : e->deflated->size; }
   uint32_t crc() const { return e->stored ? e->stored->crc : e->deflated->crc; }
+  uint64_t comp_size() const { return e->stored ? e->stored->comp_size : e->data.size(); }
 };
 
 zip_int64_t deflated_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -412,6 +500,19 @@ zip_int64_t deflated_source(void* state, void* data, zip_uint64_t len, zip_sourc
   switch (cmd) {
     case ZIP_SOURCE_OPEN:
       s->at = 0;
+      if (s->e->stored && !s->e->stored->bytes) {
+        try {
+          s->held = raw(*s->e->stored);
+        } catch (const ZipError&) {
+          s->failed = std::current_exception();
+          zip_error_set(&s->error, ZIP_ER_READ, 0);
+          return -1;
+        }
+        if (s->held->size() != s->comp_size()) {
+          zip_error_set(&s->error, ZIP_ER_INCONS, 0);
+          return -1;
+        }
+      }
       return 0;
     case ZIP_SOURCE_READ: {
       uint64_t n = std::min<uint64_t>(len, s->bytes().size() - s->at);
@@ -421,13 +522,14 @@ zip_int64_t deflated_source(void* state, void* data, zip_uint64_t len, zip_sourc
     }
     case ZIP_SOURCE_CLOSE:
     case ZIP_SOURCE_FREE:
+      s->held.reset();
       return 0;
     case ZIP_SOURCE_STAT: {
       auto* st = static_cast<zip_stat_t*>(data);
       zip_stat_init(st);
       st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
       st->size = s->size();
-      st->comp_size = s->bytes().size();
+      st->comp_size = s->comp_size();
       st->comp_method = ZIP_CM_DEFLATE;
       st->crc = s->crc();
       return sizeof(zip_stat_t);
@@ -490,6 +592,8 @@ void write_all(const std::string& path, const std::vector<const Entry*>& entries
       throw ZipError(ZipErrorKind::Io, path + ": " + archive_error(z.get()));
   }
   if (zip_close(z.get()) != 0) {
+    for (const auto& st : states)
+      if (st->failed) std::rethrow_exception(st->failed);  // Archive's deleter discards what is left
     std::string msg = path + ": " + archive_error(z.get());
     int sys = zip_error_code_system(zip_get_error(z.get()));
     throw ZipError(ZipErrorKind::Io, msg, sys);  // Archive's deleter discards what is left

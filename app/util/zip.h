@@ -35,14 +35,27 @@ struct Limits {
   uint64_t max_total_size = uint64_t(256) << 20;  // 256 MiB uncompressed, all entries read
 };
 
+// Where a stream left in its archive is read from when it is needed (see Reader::waiting).
+struct Origin;
+
 // An entry's Deflate stream as an archive stores it, shared by whoever holds it: a part
 // that travels unchanged (a template's own parts, a carried picture) is copied into the
 // new archive as these bytes and never inflated or compressed again.
 struct Stored {
-  std::shared_ptr<const std::string> bytes;  // raw Deflate
+  std::shared_ptr<const std::string> bytes;  // raw Deflate; null while it waits in its archive
   uint64_t size = 0;                         // the content's own size
   uint32_t crc = 0;                          // and CRC-32
+  uint64_t comp_size = 0;                    // the stream's size
+  // While `bytes` is null: the archive and entry it is read from each time it is needed,
+  // so that only a stream being checked or written is in memory.
+  std::shared_ptr<Origin> origin = nullptr;
+  std::string entry = {};
 };
+
+// The raw Deflate of `s`: its bytes, or read from its archive. Throws ZipError: Changed when
+// the archive's file is no longer the version first read, Damaged when it no longer holds
+// the stream.
+std::shared_ptr<const std::string> raw(const Stored& s);
 
 struct Entry {
   std::string name;
@@ -96,12 +109,17 @@ class Reader {
   std::vector<Entry> read_all();
   // As the free read_stored below.
   std::vector<std::pair<std::string, Stored>> read_stored(const std::vector<std::string>* names);
+  // The named entry's Deflate stream left where it is (`bytes` null): read through this
+  // reader while it lives, then from the file opened again, if that is still the version
+  // this reader opened. nullopt when there is no such entry or it is stored otherwise.
+  std::optional<Stored> waiting(const std::string& name);
   // The file at the path is still the one opened, and it was not modified since.
   bool unchanged() const;
 
  private:
   struct State;
-  std::unique_ptr<State> s_;
+  friend struct Origin;
+  std::shared_ptr<State> s_;  // an Origin reads through it while the reader lives
 };
 
 // True when the file is a ZIP archive that has an entry named `name`.

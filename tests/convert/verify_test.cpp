@@ -240,7 +240,9 @@ TEST(Verify, DamagedSourcePictureIsReportedNotCopied) {
     for (const auto& part : doc.part_names()) EXPECT_EQ(part.rfind("word/media/", 0), std::string::npos) << part;
     for (auto e : docx_io::iter_all(doc.root))
       for (const char* a : {"r:id", "r:embed"})
-        if (auto attr = e.attribute(a)) EXPECT_TRUE(doc.rels.count(attr.value())) << a << "=" << attr.value();
+        if (auto attr = e.attribute(a)) {
+          EXPECT_TRUE(doc.rels.count(attr.value())) << a << "=" << attr.value();
+        }
   }
 }
 

@@ -49,7 +49,11 @@ std::string carried_picture(const model::RichText& rich) {
     for (Node b : docx_io::iter(p, "a:blip"))
       if (auto id = b.attribute(docx_io::QV_IMG)) {
         const auto& img = docx_io::settings().img_stash.at(id.value());
-        return img.stored ? zip::inflate(*img.stored, "picture") : img.data;
+        try {
+          return img.stored ? zip::inflate(*img.stored, "picture") : img.data;
+        } catch (const zip::ZipError&) {
+          return "";  // left in a file that is another version now
+        }
       }
   return "";
 }
@@ -183,18 +187,26 @@ TEST(SourcePackage, PicturesComeFromTheFileAsOpened) {
     EXPECT_EQ(src.changed(), c.how != Change::None);
   }
 
-  // A conversion whose source changes before it is done writes nothing and says so.
+  // A conversion whose source changes before it is done writes nothing and says so: while
+  // it is read, or later, while the lawyers' dialog waits (its pictures are read as the
+  // output is written).
+  for (bool in_dialog : {false, true})
   for (Change how : {Change::Replaced, Change::Deleted, Change::RewrittenInPlace}) {
+    SCOPED_TRACE(in_dialog ? "in the dialog" : "while read");
     const std::string path = dir + "/filled.docx";
     std::filesystem::copy_file(robust::sample("chambers_filled.docx"), path,
                                std::filesystem::copy_options::overwrite_existing);
     bool changed = false;
     auto hook = [&](model::Model&) {
-      changed = change(path, how, robust::sample("legal500_filled.docx"));
+      if (!in_dialog) changed = change(path, how, robust::sample("legal500_filled.docx"));
       return std::vector<std::string>{};
     };
+    auto dialog = [&](const std::vector<const model::Person*>& persons) {
+      if (in_dialog) changed = change(path, how, robust::sample("legal500_filled.docx"));
+      return std::optional<std::vector<std::string>>(std::vector<std::string>(persons.size(), "leading"));
+    };
     try {
-      convert::convert(path, robust::sample("legal500_blank.docx"), dir + "/out.docx", {}, {}, hook);
+      convert::convert(path, robust::sample("legal500_blank.docx"), dir + "/out.docx", dialog, {}, hook);
       if (changed) ADD_FAILURE() << "converted";
       std::filesystem::remove(dir + "/out.docx");
       continue;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 using namespace qv;
 
@@ -77,4 +80,53 @@ TEST(Zip, DeflatedWhileProducedReadsBackAndTests) {
   EXPECT_EQ(back[0].data, "plain");
   if (!qv::test::host_tools_available()) GTEST_SKIP() << "unzip is not available here";
   EXPECT_EQ(std::system(("unzip -tqq '" + dir + "/out.zip'").c_str()), 0);
+}
+
+// A stream left in its archive is read when it is needed: through its reader while that
+// lives, then from the file opened again, and only while the file is the version first read.
+TEST(Zip, WaitingStreamsComeFromTheVersionFirstRead) {
+  auto dir = test::temp_dir();
+  const std::string pic(40000, 'p');
+  test::write_zip(dir + "/a.zip", {{"media/p.png", pic}});
+  test::write_zip(dir + "/b.zip", {{"media/p.png", std::string(30000, 'q')}});
+  enum How { Kept, Rewritten, Replaced, Deleted };
+  for (How how : {Kept, Rewritten, Replaced, Deleted}) {
+    SCOPED_TRACE(how);
+    const std::string src = dir + "/src.zip";
+    std::filesystem::copy_file(dir + "/a.zip", src, std::filesystem::copy_options::overwrite_existing);
+    std::optional<zip::Stored> w;
+    {
+      zip::Reader r(src);
+      EXPECT_FALSE(r.waiting("media/none.png"));
+      w = r.waiting("media/p.png");
+      ASSERT_TRUE(w);
+      EXPECT_FALSE(w->bytes);
+      EXPECT_EQ(zip::inflate(*w, "p"), pic);  // through the open reader
+    }
+    std::error_code ec;
+    if (how == Rewritten) std::ofstream(src, std::ios::binary | std::ios::trunc) << *fs::try_read_file(dir + "/b.zip");
+    if (how == Replaced) {
+      std::filesystem::copy_file(dir + "/b.zip", src + ".new");
+      std::filesystem::rename(src + ".new", src, ec);
+    }
+    if (how == Deleted) std::filesystem::remove(src, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    if (how == Kept) {
+      EXPECT_TRUE(zip::intact(*w));
+      zip::Entry e{"media/p.png", "", std::nullopt, *w};
+      zip::write_all(dir + "/out.zip", {&e});
+      auto back = zip::read_all(dir + "/out.zip");
+      ASSERT_EQ(back.size(), 1u);
+      EXPECT_TRUE(back[0].data == pic);
+      continue;
+    }
+    for (auto read : {+[](const zip::Stored& s) { zip::raw(s); }, +[](const zip::Stored& s) { zip::intact(s); }}) {
+      try {
+        read(*w);
+        ADD_FAILURE() << "read";
+      } catch (const zip::ZipError& e) {
+        EXPECT_EQ(e.kind(), zip::ZipErrorKind::Changed) << e.what();
+      }
+    }
+  }
 }
