@@ -14,16 +14,14 @@ void walk(Node n, F&& f) {
     return true;
   });
 }
+}  // namespace
 
-// Text and property elements: no table or content control lies inside them, and in a
-// formatted document they are most of the tree.
 bool holds_no_blocks(const char* name) {
   if (name[0] != 'w' || name[1] != ':') return false;
   const std::string_view local(name + 2);
   return local == "t" || local == "rPr" || local == "pPr" || local == "sdtPr" || local == "tblPr" ||
          local == "trPr" || local == "tcPr" || local == "tblGrid";
 }
-}  // namespace
 
 std::string text_of(Node n) {
   std::string out;

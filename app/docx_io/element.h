@@ -23,6 +23,11 @@ inline constexpr const char* R_ID = "r:id";
 
 inline bool is(Node n, const char* qname) { return n && std::strcmp(n.name(), qname) == 0; }
 
+// Whether the element named so is a text or property one (w:t, w:rPr, w:pPr, w:sdtPr, table,
+// row and cell properties): no paragraph, table or control lies inside them, and in a
+// formatted document they are most of the tree.
+bool holds_no_blocks(const char* name);
+
 // Depth-first walk of the elements under `n` (n first, then children in order); `f`
 // returns false to skip an element's subtree. Iterative: no stack depth to run out of.
 template <typename F>

@@ -6,6 +6,7 @@
 #include "legal500/layout.h"
 #include "util/text.h"
 
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -48,13 +49,16 @@ struct Markers {
 Markers scan(const docx_io::Document& doc) {
   Markers k;
   bool textbox_prompt = false, pointer = false;
-  for (Node p : docx_io::iter(doc.body, "w:p")) {
+  // Every paragraph in document order, text boxes' included. A Chambers label decides the
+  // form whatever else the file holds: the rest of a long form is not read.
+  docx_io::walk_pruned(doc.body, [&](Node p) {
+    const char* name = p.name();
+    if (k.chambers || docx_io::holds_no_blocks(name)) return false;
+    if (std::strcmp(name, "w:p") != 0) return true;
     auto n = legal500::norm_label(docx_io::para_text_with_breaks(p));
-    if (n.empty()) continue;
-    // A Chambers label decides the form whatever else the file holds: the rest of a long
-    // form need not be read.
+    if (n.empty()) return true;
     k.chambers = has(n, "a1 firm name");
-    if (k.chambers) return k;
+    if (k.chambers) return false;
     // The older form's question labels; the list prompt alone says Legal 500 but no variant.
     k.old_label = k.old_label || has(n, "active key clients") || has(n, "publishable matter") ||
                   has(n, "what sets your practice apart");
@@ -66,7 +70,9 @@ Markers scan(const docx_io::Document& doc) {
         }))
       textbox_prompt = true;
     pointer = pointer || (has(n, "\u25ba") && has(n, "ractice"));
-  }
+    return true;
+  });
+  if (k.chambers) return k;
   bool english = false, client_header = false, client_table = false;
   for (Node t : docx_io::iter_tables(doc.body)) {
     auto rows = docx_io::table_rows(t);
@@ -106,11 +112,15 @@ Identity identify(const docx_io::Document& doc) {
   const auto& tags = current_tags();
   bool any_control = false;
   // Stops at the first tagged control, which is near the top of a current form.
-  const Node tagged = doc.root.find_node([&](Node n) {
-    if (!docx_io::is(n, "w:sdt")) return false;
+  bool tagged = false;
+  docx_io::walk_pruned(doc.root, [&](Node n) {
+    const char* name = n.name();
+    if (tagged || docx_io::holds_no_blocks(name)) return false;
+    if (std::strcmp(name, "w:sdt") != 0) return true;
     any_control = true;
     auto tag = docx_io::sdt_tag(n);
-    return tag && tags.count(*tag) > 0;
+    tagged = tag && tags.count(*tag) > 0;
+    return !tagged;
   });
   if (tagged) return {Form::Legal500, Variant::Current};
   Markers k = scan(doc);

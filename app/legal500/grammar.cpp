@@ -212,9 +212,11 @@ bool has_dash(std::string_view s) {
 }  // namespace
 
 std::optional<text::Match> depth0(std::string_view s, const Regex& re) {
-  for (auto& m : re.find_all(s)) {
+  // Match by match, stopping at the first: most texts have no brackets before it.
+  for (auto m = re.search(s); m; m = re.search(s, m.end() > m.start() ? m.end() : m.end() + 1)) {
     auto head = s.substr(0, m.start());
     if (std::count(head.begin(), head.end(), '(') == std::count(head.begin(), head.end(), ')')) return m;
+    if (m.end() >= s.size()) break;
   }
   return std::nullopt;
 }

@@ -432,6 +432,9 @@ std::vector<Match> Regex::find_all(std::string_view s) const {
 }
 
 std::string Regex::sub(std::string_view replacement, std::string_view s, int count) const {
+  // Most calls replace nothing: a search on the UTF-8 as it is tells, without converting the
+  // text there and back.
+  if (!search(s)) return is_utf8(s) ? std::string(s) : sanitize_utf8(s);
   auto u = to_icu(sanitize_utf8(s));
   UErrorCode st = U_ZERO_ERROR;
   auto lent = impl_->borrow();

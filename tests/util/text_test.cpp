@@ -59,6 +59,10 @@ TEST(Regex, MatchModesCaseFoldingAndLookBehind) {
   EXPECT_FALSE(Regex("bcd").match("abcdef"));
   EXPECT_FALSE(Regex("abc").fullmatch("abcdef"));
   EXPECT_EQ(Regex("(?<=a)b").sub("X", "ab cb"), "aX cb");
+  // Bytes that are not UTF-8 leave the result, whether anything is replaced or not.
+  EXPECT_EQ(Regex("q").sub("X", "a\xff b"), "a b");
+  EXPECT_EQ(Regex("b").sub("X", "a\xff b"), "a X");
+  EXPECT_EQ(Regex("^x*").sub("-", "ab"), "-ab");  // an empty match still replaces
   EXPECT_TRUE(Regex("\\bcat\\b").test("a cat."));
   EXPECT_FALSE(Regex("\\bcat\\b").test("concatenate"));
   EXPECT_EQ(Regex("\\s*,\\s*").split("a , b,c"), (std::vector<std::string>{"a", "b", "c"}));
