@@ -150,13 +150,16 @@ SdtIndex::SdtIndex(Node root) : root_(root) {
 }
 
 SdtIndex::SdtIndex(const SdtIndex& whole, Node item) : root_(item) {
-  auto at = std::find_if(whole.controls_.begin(), whole.controls_.end(), [&](const Control& c) { return c.node == item; });
-  if (at == whole.controls_.end()) {
+  if (whole.position_.empty())
+    for (size_t i = 0; i < whole.controls_.size(); ++i) whole.position_.emplace(whole.controls_[i].node, i);
+  auto found = whole.position_.find(item);
+  if (found == whole.position_.end()) {
     *this = SdtIndex(item);
     return;
   }
-  controls_.assign(at, whole.controls_.begin() + static_cast<std::ptrdiff_t>(at->end));
-  const size_t base = static_cast<size_t>(at - whole.controls_.begin());
+  const size_t base = found->second;
+  controls_.assign(whole.controls_.begin() + static_cast<std::ptrdiff_t>(base),
+                   whole.controls_.begin() + static_cast<std::ptrdiff_t>(whole.controls_[base].end));
   for (auto& c : controls_) c.end -= base;
   index_tags();
 }

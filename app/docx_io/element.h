@@ -110,6 +110,9 @@ class SdtIndex {
   Node root_;
   std::vector<Control> controls_;  // every control, in document order
   std::unordered_map<std::string_view, std::vector<Node>> by_tag_;  // views into the tree
+  // Where each control stands in `controls_`; made when an item's index is first taken, so
+  // that a long list's items each find theirs at once.
+  mutable std::unordered_map<Node, size_t, NodeHash> position_;
 };
 
 // Concatenated text of every w:t of the body, nothing between them.

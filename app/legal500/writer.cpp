@@ -30,6 +30,11 @@ void set_in(Node scope, const std::string& tag, const std::string& value) {
   if (auto c = docx_io::find_sdt_by_tag(scope, tag)) docx_io::set_sdt_text(c, value);
 }
 
+void set_in(const docx_io::SdtIndex& scope, const std::string& tag, const std::string& value) {
+  if (value.empty()) return;
+  if (auto c = scope.first(tag)) docx_io::set_sdt_text(c, value);
+}
+
 void set_rich(Node root, const char* tag, const model::Rich& rich, const std::string& plain) {
   auto c = docx_io::find_sdt_by_tag(root, tag);
   if (model::has_rich(rich) && c) {
@@ -61,9 +66,8 @@ void write_table(Node root, const char* tag, const std::vector<Record>& records)
 }
 
 // Unlike the table sections, every cell of a nested row is written, so unused cells are emptied.
-void write_nested_list(Node item, const std::string& tag, const std::vector<std::string>& values, Splitter splitter,
+void write_nested_list(Node section, const std::vector<std::string>& values, Splitter splitter,
                        const char* empty_fill) {
-  auto section = docx_io::find_repsec_by_tag(item, tag);
   if (!section) return;
   std::vector<std::string> kept;
   for (const auto& v : values) {
@@ -125,10 +129,9 @@ void set_matter_title(Node item, const std::string& raw_title, const std::string
   docx_io::set_cell_text(cell, format_matter_header(label, number, title));
 }
 
-void append_matter_links(docx_io::Document& doc, Node item, const std::string& tag,
+void append_matter_links(docx_io::Document& doc, Node control,
                          const std::vector<std::pair<std::string, std::string>>& links, bool has_narrative) {
   if (links.empty()) return;
-  auto control = docx_io::find_sdt_by_tag(item, tag);
   auto content = docx_io::sdt_content(control);
   if (!control || !content) return;
   auto body = docx_io::content_body(content);
@@ -158,32 +161,36 @@ void write_matters(docx_io::Document& doc, const char* kind, const std::vector<m
   for (size_t i = 0; i < matters.size() && i < items.size(); ++i) {
     const auto& m = matters[i];
     auto item = items[i];
+    // The item's controls as cloned, found in one walk: what is written into one control
+    // (a pasted description, a grown list) never moves where the next value goes.
+    const docx_io::SdtIndex controls(item);
     if (i > 0 || break_first) page_break_in_item(item);
     auto number = text::trim(m.number);
     if (number.empty()) number = std::to_string(i + 1);
     set_matter_title(item, m.title, number, model::matter_has_content(m));
-    set_in(item, t.name, m.client_name);
-    set_in(item, t.industry, m.industry);
-    auto desc = docx_io::find_sdt_by_tag(item, t.description);
+    set_in(controls, t.name, m.client_name);
+    set_in(controls, t.industry, m.industry);
+    auto desc = controls.first(t.description);
     if (model::has_rich(m.description_rich) && desc) {
       docx_io::set_sdt_rich(desc, m.description_rich);
     } else {
-      set_in(item, t.description, m.description);
+      set_in(controls, t.description, m.description);
     }
-    append_matter_links(doc, item, t.description, m.other_info_links, !text::trim(m.other_info).empty());
-    set_in(item, t.value, m.value);
-    set_in(item, t.start, m.start_date);
-    set_in(item, t.end, m.end_date);
+    append_matter_links(doc, desc, m.other_info_links, !text::trim(m.other_info).empty());
+    set_in(controls, t.value, m.value);
+    set_in(controls, t.start, m.start_date);
+    set_in(controls, t.end, m.end_date);
     if (m.cross_border) {
-      if (auto box = docx_io::find_sdt_by_tag(item, t.cross)) docx_io::set_checkbox(box, true);
+      if (auto box = controls.first(t.cross)) docx_io::set_checkbox(box, true);
     }
     auto juris = strip_cross_marker(text::trim(m.cross_border_text));
     if (juris.empty()) juris = text::join(m.jurisdictions, ", ");
-    write_nested_list(item, t.juris, juris.empty() ? std::vector<std::string>{} : std::vector<std::string>{juris},
+    auto section = [&](const std::string& tag) { return docx_io::find_repsec_by_tag(controls, tag); };
+    write_nested_list(section(t.juris), juris.empty() ? std::vector<std::string>{} : std::vector<std::string>{juris},
                       nullptr, "N/A");
-    write_nested_list(item, t.lead, m.lead_lawyer, split_person, nullptr);
-    write_nested_list(item, t.team, m.other_team, split_person, nullptr);
-    write_nested_list(item, t.firms, m.other_firms, split_firm, "N/A");
+    write_nested_list(section(t.lead), m.lead_lawyer, split_person, nullptr);
+    write_nested_list(section(t.team), m.other_team, split_person, nullptr);
+    write_nested_list(section(t.firms), m.other_firms, split_firm, "N/A");
   }
 }
 
