@@ -461,8 +461,13 @@ std::string ensure_docx(const std::string& path) {
   if (r.converted && non_empty_file(output)) {
     std::error_code ec;
     stdfs::permissions(u8path(output), stdfs::perms::owner_read | stdfs::perms::owner_write, ec);
-    stdfs::rename(u8path(output), u8path(published), ec);
-    const std::string result = ec ? output : published;
+    // The first whole copy keeps the name: a conversion reading the published copy (its
+    // pictures are read again when its output is written) never sees it replaced.
+    std::string result = published;
+    if (!fs::move_if_absent(output, published)) {
+      if (stdfs::exists(u8path(published), ec)) remove_quietly(output);
+      else result = output;
+    }
     std::lock_guard lock(globals().mu);
     globals().cache[key] = result;
     return result;

@@ -305,6 +305,20 @@ void forget_termination(HookId id) {
 
 // ---- atomic replacement ----
 
+bool move_if_absent(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
+  return MoveFileExW(to_path(from).c_str(), to_path(to).c_str(), 0) != 0;
+#else
+  // A hard link fails when the name exists; the old name then goes.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  return false;
+#endif
+}
+
 long long own_pid() {
 #ifdef _WIN32
   return _getpid();

@@ -65,6 +65,10 @@ void atomic_replace(const std::string& out_path, const std::function<void(const 
                     bool private_file = false);
 // Convenience: atomically write bytes.
 void atomic_write(const std::string& out_path, std::string_view bytes, bool private_file = false);
+// Moves `from` to `to` unless `to` already exists, in one step; false when it exists (or the
+// move fails), `from` then left where it was. A file once published under a name is never
+// replaced under a reader that opened it by that name.
+bool move_if_absent(const std::string& from, const std::string& to);
 // The mark in the names of the temporary files above: "<output name>.qvtmp-<process id>-<random>".
 inline constexpr char kTempMark[] = ".qvtmp-";
 

@@ -290,6 +290,19 @@ TEST(LegacyCache, TwoConversionsOfOneFileAtOnceBothGetAWholeCopy) {
   EXPECT_EQ(files, 0u);
 }
 
+// A converted copy once published is never replaced under a conversion that reads it: a
+// later copy gives way.
+TEST(LegacyCache, APublishedCopyIsNeverReplaced) {
+  const std::string dir = test::temp_dir();
+  fs::atomic_write(dir + "/a.run", "first");
+  fs::atomic_write(dir + "/b.run", "second");
+  EXPECT_TRUE(fs::move_if_absent(dir + "/a.run", dir + "/copy.docx"));
+  EXPECT_FALSE(fs::move_if_absent(dir + "/b.run", dir + "/copy.docx"));
+  EXPECT_EQ(fs::read_file(dir + "/copy.docx"), "first");
+  EXPECT_FALSE(stdfs::exists(dir + "/a.run"));
+  EXPECT_EQ(fs::read_file(dir + "/b.run"), "second");
+}
+
 // ---- office programs end with the conversion ----
 
 TEST(OfficePrograms, EndWithinTheBudgetAndTheWorkFolderGoes) {
