@@ -140,14 +140,12 @@ bool counts_as_info(const std::string& other_info) {
          std::none_of(std::begin(none), std::end(none), [&](const char* n) { return t == n; });
 }
 
-}  // namespace
-
-namespace {
 ConvertError source_changed() {
   return ConvertError(
       "The SOURCE file was changed, moved or deleted while it was being read. Wait until it is saved and closed, "
       "then convert again.");
 }
+
 }  // namespace
 
 std::optional<chambers::MatterRoom> write_target(Document& doc, const std::string& fmt, const Model& m,

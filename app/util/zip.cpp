@@ -492,7 +492,10 @@ struct DeflatedSource {
   const std::string& bytes() const { return held ? *held : e->stored ? *e->stored->bytes : e->data; }
   uint64_t size() const { return e->stored ? e->stored->size : e->deflated->size; }
   uint32_t crc() const { return e->stored ? e->stored->crc : e->deflated->crc; }
-  uint64_t comp_size() const { return e->stored ? e->stored->comp_size : e->data.size(); }
+  uint64_t comp_size() const {
+    if (!e->stored) return e->data.size();
+    return e->stored->bytes ? e->stored->bytes->size() : e->stored->comp_size;
+  }
 };
 
 zip_int64_t deflated_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
