@@ -93,7 +93,7 @@ TEST(Zip, WaitingStreamsComeFromTheVersionFirstRead) {
   for (How how : {Kept, Rewritten, Replaced, Deleted}) {
     SCOPED_TRACE(how);
     const std::string src = dir + "/src.zip";
-    std::filesystem::copy_file(dir + "/a.zip", src, std::filesystem::copy_options::overwrite_existing);
+    fs::atomic_write(src, fs::read_file(dir + "/a.zip"));
     std::optional<zip::Stored> w;
     {
       zip::Reader r(src);
