@@ -194,8 +194,7 @@ TEST(SourcePackage, PicturesComeFromTheFileAsOpened) {
   for (Change how : {Change::Replaced, Change::Deleted, Change::RewrittenInPlace}) {
     SCOPED_TRACE(in_dialog ? "in the dialog" : "while read");
     const std::string path = dir + "/filled.docx";
-    std::filesystem::copy_file(robust::sample("chambers_filled.docx"), path,
-                               std::filesystem::copy_options::overwrite_existing);
+    fs::atomic_write(path, fs::read_file(robust::sample("chambers_filled.docx")));
     bool changed = false;
     auto hook = [&](model::Model&) {
       if (!in_dialog) changed = change(path, how, robust::sample("legal500_filled.docx"));
