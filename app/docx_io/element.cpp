@@ -1,6 +1,5 @@
 #include "docx_io/element.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace qv::docx_io {

@@ -115,8 +115,8 @@ void Document::relink_stashed_images() {
     const StashedImage& img = it->second;
     if (img.stored) {
       const zip::Stored& st = *img.stored;
-      auto [known, fresh] = intact.try_emplace(st.bytes ? std::pair<const void*, std::string>{st.bytes.get(), {}}
-                                                        : std::pair<const void*, std::string>{st.origin.get(), st.entry});
+      const void* held = st.bytes ? static_cast<const void*>(st.bytes.get()) : st.origin.get();
+      auto [known, fresh] = intact.try_emplace({held, st.bytes ? std::string() : st.entry});
       if (fresh) known->second = zip::intact(*img.stored);
       if (!known->second) return true;
     }

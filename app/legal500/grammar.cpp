@@ -387,6 +387,11 @@ std::string strip_cross_marker(std::string_view input) {
   }
 }
 
+docx_io::Node first_row(docx_io::Node item) {
+  if (docx_io::is(item, "w:tr")) return item;
+  return item.find_node([](docx_io::Node n) { return docx_io::is(n, "w:tr"); });
+}
+
 docx_io::Node matter_header_cell(docx_io::Node item) {
   auto table = item.find_node([](docx_io::Node e) { return docx_io::is(e, "w:tbl"); });
   if (!table) return {};

@@ -122,6 +122,8 @@ std::string strip_cross_marker(std::string_view text);
 
 // ---- matter header ("Publishable matter 3: Refinancing")
 
+// The item's first table row in document order (the item itself when it is a row); null when none.
+docx_io::Node first_row(docx_io::Node item);
 // First cell of the first table of a matter item when it reads as a matter header; null otherwise.
 docx_io::Node matter_header_cell(docx_io::Node item);
 // Digits after the label, or "".

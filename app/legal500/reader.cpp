@@ -38,11 +38,6 @@ std::string val_any(const Scope& scope, const std::vector<std::string>& tags) {
   return answer(docx_io::get_sdt_text(first_control(scope, tags)));
 }
 
-Node first_row(Node item) {
-  if (docx_io::is(item, "w:tr")) return item;
-  return item.find_node([](Node n) { return docx_io::is(n, "w:tr"); });
-}
-
 std::vector<std::string> row_values(Node row) {
   std::vector<std::string> out;
   for (auto cell : docx_io::row_cells(row)) out.push_back(answer(docx_io::cell_text(cell)));

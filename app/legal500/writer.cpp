@@ -44,11 +44,6 @@ void set_rich(Node root, const char* tag, const model::Rich& rich, const std::st
   }
 }
 
-Node first_row(Node item) {
-  auto rows = docx_io::iter(item, "w:tr");
-  return rows.empty() ? Node() : rows.front();
-}
-
 // The section holds exactly one item per record (one when there are none); empty values
 // leave the template's cell as it was.
 void write_table(Node root, const char* tag, const std::vector<Record>& records) {

@@ -95,6 +95,17 @@ struct Reader::State {
   uint64_t total = 0;
   int fd = -1;  // owned by the archive's source
   Identity opened;
+
+  // Throws Changed unless the file read from is still the version opened.
+  void check_unchanged() const {
+#ifdef _WIN32
+    if (identity_at(path) == opened) return;
+#else
+    struct stat now;
+    if (::fstat(fd, &now) == 0 && identity_of(now) == opened) return;
+#endif
+    throw ZipError(ZipErrorKind::Changed, path + ": the file changed while it was being read");
+  }
 };
 
 Reader::Reader(const std::string& path, const Limits& limits) : s_(std::make_shared<State>()) {
@@ -176,16 +187,7 @@ std::optional<std::string> Reader::read(const std::string& name, uint64_t max_si
   if (it == s_->index.end()) return std::nullopt;
   const std::string& path = s_->path;
   ::zip_t* z = s_->z.get();
-  auto changed = [&] {
-#ifdef _WIN32
-    if (identity_at(path) == s_->opened) return;
-#else
-    struct stat now;
-    if (::fstat(s_->fd, &now) == 0 && identity_of(now) == s_->opened) return;
-#endif
-    throw ZipError(ZipErrorKind::Changed, path + ": the file changed while it was being read");
-  };
-  changed();
+  s_->check_unchanged();
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(z, it->second, 0, &st) != 0)
@@ -223,7 +225,7 @@ std::optional<std::string> Reader::read(const std::string& name, uint64_t max_si
   // A further read must find the end; anything else means the header lied about the size.
   char extra;
   if (zip_fread(f.get(), &extra, 1) != 0) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": size mismatch");
-  changed();
+  s_->check_unchanged();
   s_->total += size;
   return data;
 }
@@ -303,9 +305,7 @@ std::vector<std::pair<std::string, Stored>> Reader::read_stored(const std::vecto
     out.emplace_back(name, Stored{std::move(bytes), st->size, st->crc, st->comp_size});
   }
 #ifndef _WIN32
-  struct stat now;
-  if (::fstat(s_->fd, &now) != 0 || !(identity_of(now) == s_->opened))
-    throw ZipError(ZipErrorKind::Changed, path + ": the file changed while it was being read");
+  s_->check_unchanged();
 #endif
   return out;
 }
@@ -339,14 +339,7 @@ struct Origin {
     auto st = it == s->index.end() ? std::nullopt : deflate_stat(s->z.get(), it->second, path);
     if (!st) throw ZipError(ZipErrorKind::Damaged, path + ": " + name + ": no longer stored as it was");
     auto bytes = read_compressed(s->z.get(), it->second, *st, path, name);
-#ifndef _WIN32
-    struct stat now;
-    if (::fstat(s->fd, &now) != 0 || !(identity_of(now) == s->opened))
-      throw ZipError(ZipErrorKind::Changed, path + ": the file changed while it was being read");
-#else
-    if (!(identity_at(path) == s->opened))
-      throw ZipError(ZipErrorKind::Changed, path + ": the file changed while it was being read");
-#endif
+    s->check_unchanged();
     return bytes;
   }
 };
